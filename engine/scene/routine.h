@@ -1,0 +1,104 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace engine {
+
+// A routine is a coroutine started on a component that waits across frames:
+//
+//   Routine Blink(Node* n) {
+//       co_await WaitSeconds(0.5f);
+//       n->SetActive(false);
+//       co_await NextFrame();
+//       co_await WaitUntil([&] { return done; });
+//       co_await OtherRoutine();       // runs the other routine to its end first
+//   }
+//   StartRoutine(Blink(node));
+//
+// It runs at once up to its first wait; later steps run in the frame's routine phase, after updates.
+// It stops when its component is destroyed or when stopped by id.
+class Routine {
+public:
+    struct promise_type {
+        std::function<bool()> waitUntil;  // empty: resume in the next routine phase
+        std::unique_ptr<Routine> child;   // a nested routine this one waits for
+        std::exception_ptr error;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { error = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle handle) : handle_(handle) {}
+    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Routine& operator=(Routine&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { Reset(); }
+
+    bool Valid() const { return static_cast<bool>(handle_); }
+    bool Done() const { return !handle_ || handle_.done(); }
+
+    // Runs the routine up to its next wait when that wait is over (or at once, the first time).
+    // Returns true when the routine has finished. An exception ends the routine and is rethrown.
+    bool Advance();
+    // Runs the first step; true when it finished at once.
+    bool Begin();
+
+    // Awaiting a routine from another routine runs it first, then continues.
+    bool await_ready() noexcept { return false; }
+    bool await_suspend(Handle parent);
+    void await_resume() noexcept {}
+
+private:
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    void Step();
+
+    Handle handle_;
+};
+
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().waitUntil = nullptr; }
+    void await_resume() const noexcept {}
+};
+
+struct WaitUntil {
+    explicit WaitUntil(std::function<bool()> condition) : condition(std::move(condition)) {}
+    bool await_ready() const { return condition && condition(); }
+    void await_suspend(Routine::Handle h) { h.promise().waitUntil = std::move(condition); }
+    void await_resume() const noexcept {}
+    std::function<bool()> condition;
+};
+
+// Waits the given seconds of game time (scaled), measured from the frame the wait starts in.
+WaitUntil WaitSeconds(float seconds);
+// Waits the given seconds of real time, unaffected by the time scale.
+WaitUntil WaitSecondsRealtime(float seconds);
+
+// Waits until an operation with `bool IsDone() const` reports done.
+template <typename Operation>
+WaitUntil WaitFor(std::shared_ptr<Operation> operation) {
+    return WaitUntil([operation] { return !operation || operation->IsDone(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/clock.h"
+#include "engine/input/input.h"
+#include "engine/scene/component.h"
+#include "engine/scene/node.h"
+#include "engine/scene/routine.h"
+
+namespace engine {
+
+class World;
+
+// Per-frame work of an engine part that is not a component (tweens, renderer).
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    virtual void Tick(World& world) = 0;
+};
+
+enum class FramePhase { Tweens, Render };
+
+// Owns the root nodes and runs frames in a fixed order:
+//   input → time → first-frame steps → updates (order of attachment) → routines → tweens
+//   → deferred destroys → render.
+// Exceptions thrown by any callback are caught here, logged at error severity, and the frame goes on.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world the game runs in; the last one constructed unless another is made current.
+    static World* Current();
+    void MakeCurrent();
+
+    Clock& GetClock() { return clock_; }
+    const Clock& GetClock() const { return clock_; }
+    InputState& GetInput() { return input_; }
+    Screen& GetScreen() { return screen_; }
+
+    Node* CreateNode(std::string name, Node* parent = nullptr);
+    size_t RootCount() const { return roots_.size(); }
+    Node* GetRoot(size_t index) const { return index < roots_.size() ? roots_[index].get() : nullptr; }
+    // A slash path starting at a root node's name ("GameRoot/ObjectPool").
+    Node* Find(std::string_view path) const;
+
+    // The first component of type T, in order of attachment, whose node is active in the hierarchy.
+    template <typename T>
+    T* FindFirstActive() const {
+        for (Component* c : components_)
+            if (c && !c->IsDestroyed() && c->GetNode()->ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> FindAll(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (Component* c : components_)
+            if (c && !c->IsDestroyed() && (includeInactive || c->GetNode()->ActiveInHierarchy()))
+                if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+
+    void Destroy(Node* node);
+    void Destroy(Component* component);
+    // Destroys every root node not kept across loads, as loading another scene does.
+    void UnloadScene();
+
+    // Runs one frame.
+    void Step();
+    // Runs frames on the simulated clock (switching to it if needed).
+    void RunFrames(int count);
+
+    void AddSystem(FramePhase phase, FrameSystem* system);
+    void RemoveSystem(FrameSystem* system);
+
+    void SendApplicationFocus(bool hasFocus);
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+
+    RoutineId StartRoutine(Component* owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutinesOf(const Component* owner);
+    size_t RunningRoutineCount() const;
+
+    // Runs fn, catching and logging anything it throws with where it came from. True when it did not throw.
+    static bool Guard(const std::function<void()>& fn, std::string_view what, std::string_view origin);
+    template <typename F>
+    static bool GuardCall(F&& fn, std::string_view what, const Component* c);
+
+    static void ReportException(std::string_view what, std::string_view message, const Component* c);
+
+    // Number of components attached (live or awaiting deletion).
+    size_t ComponentCount() const;
+
+private:
+    friend class Node;
+    friend class Component;
+
+    struct RoutineEntry {
+        RoutineId id = 0;
+        Ref<Component> owner;
+        Routine routine;
+        bool stopped = false;
+    };
+
+    void Register(Component* c);
+    void Unregister(Component* c);
+    void QueueStart(Component* c);
+    void NotifyActivation(Component* c, bool becameActive);
+    void RunStarts();
+    void RunUpdates();
+    void RunRoutines();
+    void RunDestroys();
+    void RunSystems(FramePhase phase);
+    void FinishComponent(Component* c);
+    void FinishSubtree(Node* node);
+    std::unique_ptr<Node> TakeRoot(Node* node);
+    void AddRoot(std::unique_ptr<Node> node, int index = -1);
+
+    Clock clock_;
+    InputState input_;
+    Screen screen_;
+    std::vector<std::unique_ptr<Node>> roots_;
+    std::vector<Component*> components_;  // order of attachment; null where one was removed
+    size_t removedComponents_ = 0;
+    size_t removedUpdates_ = 0;
+    std::vector<Component*> updateList_;  // components that have per-frame work, order of attachment
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Node*> destroyNodePtrs_;
+    std::vector<Component*> destroyComponentPtrs_;
+    std::vector<std::unique_ptr<RoutineEntry>> routines_;
+    std::vector<std::pair<FramePhase, FrameSystem*>> systems_;
+    RoutineId nextRoutineId_ = 0;
+    bool inDestroyPhase_ = false;
+};
+
+template <typename F>
+bool World::GuardCall(F&& fn, std::string_view what, const Component* c) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        ReportException(what, e.what(), c);
+    } catch (...) {
+        ReportException(what, "unknown exception", c);
+    }
+    return false;
+}
+
+}  // namespace engine
