@@ -1,0 +1,37 @@
+# cubefill — `make play` to build and start the game, `make test` to build and run the tests.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+ARGS ?=
+
+.PHONY: play test build debug deps bench format clean
+
+deps:
+	@scripts/install-deps
+
+build/release/CMakeCache.txt: | deps
+	cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DCUBEFILL_TESTS=OFF
+
+build/debug/CMakeCache.txt: | deps
+	cmake -S . -B build/debug $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCUBEFILL_SANITIZE=ON -DCUBEFILL_BENCH=OFF
+
+build: deps build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS)
+
+play: build
+	build/release/cubefill $(ARGS)
+
+debug: deps build/debug/CMakeCache.txt
+	cmake --build build/debug -j $(JOBS)
+
+test: debug
+	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

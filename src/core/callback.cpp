@@ -1,0 +1,18 @@
+#include "core/callback.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+namespace callback_detail {
+
+std::string DemangledName(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    if (status != 0 || demangled == nullptr) return type.name();
+    std::string name = demangled;
+    std::free(demangled);
+    return name;
+}
+
+}  // namespace callback_detail

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+enum class TimerUnit : int32_t { Millisecond = 0, Second = 1, Minute = 2, Hour = 3, Day = 4 };
+
+// Delayed and repeated tasks, in wall-clock milliseconds or in frames, driven only by Update().
+// Tasks added during an update wait for the next one (frame tasks added by a time task excepted, see
+// Update); deletions are requests handled after the due tasks of the next update have fired.
+class TimerScheduler {
+public:
+    using Callback = std::function<void(int)>;
+    using ClockFn = std::function<double()>;
+    using LogFn = std::function<void(const std::string&)>;
+
+    explicit TimerScheduler(ClockFn clock);
+
+    void SetLog(LogFn log) { log_ = std::move(log); }
+
+    int AddTimeTask(Callback callback, double delay, TimerUnit unit, int count);
+    void DeleteTimeTask(int tid);
+    bool ReplaceTimeTask(int tid, Callback callback, double delay, TimerUnit unit, int count);
+
+    int AddFrameTask(Callback callback, int delay, int count);
+    void DeleteFrameTask(int tid);
+    bool ReplaceFrameTask(int tid, Callback callback, int delay, int count);
+
+    void Update();
+
+    int FrameCounter() const { return frame_; }
+    size_t TimeTaskCount() const { return timeTasks_.size() + pendingTime_.size(); }
+    size_t FrameTaskCount() const { return frameTasks_.size() + pendingFrame_.size(); }
+    bool IdInUse(int tid) const { return ids_.count(tid) != 0; }
+    // The next id the counter will consider (tests of the wrap-around set it).
+    void SetIdCounterForTesting(int value) { idCounter_ = value; }
+
+private:
+    struct TimeTask {
+        int id;
+        Callback callback;
+        double due;
+        double period;
+        int count;
+        uint64_t serial;
+        bool removed = false;
+    };
+    struct FrameTask {
+        int id;
+        Callback callback;
+        int due;
+        int period;
+        int count;
+        uint64_t serial;
+        bool removed = false;
+    };
+
+    double ToMilliseconds(double delay, TimerUnit unit, const char* errorLine) const;
+    int NewId();
+    template <typename Task, typename Due>
+    void RunDue(std::vector<Task>& active, Due isDue);
+    template <typename Task>
+    void RunDeletions(std::vector<Task>& active, std::vector<Task>& pending, std::vector<int>& requests);
+    void Fire(const Callback& callback, int tid);
+
+    ClockFn clock_;
+    LogFn log_;
+    std::vector<TimeTask> timeTasks_, pendingTime_;
+    std::vector<FrameTask> frameTasks_, pendingFrame_;
+    std::vector<int> deleteTime_, deleteFrame_;
+    std::unordered_set<int> ids_;
+    std::vector<int> release_;
+    int idCounter_ = 0;
+    int frame_ = 0;
+    uint64_t serial_ = 0;
+};
