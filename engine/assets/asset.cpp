@@ -1,0 +1,141 @@
+#include "engine/assets/asset.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "engine/assets/json_fields.h"
+
+namespace engine {
+
+const char* AssetTypeName(AssetType type) {
+    switch (type) {
+        case AssetType::Text:
+            return "TextAsset";
+        case AssetType::Material:
+            return "Material";
+        case AssetType::Template:
+            return "NodeTemplate";
+        case AssetType::Sprite:
+            return "Sprite";
+        case AssetType::AudioClip:
+            return "AudioClip";
+        case AssetType::Font:
+            return "Font";
+        case AssetType::AnimationClip:
+            return "AnimationClip";
+        case AssetType::Timeline:
+            return "TimelineAsset";
+    }
+    return "Asset";
+}
+
+// --- Sprite ---
+
+Sprite::Sprite(std::string name, int width, int height, std::vector<uint8_t> pixels)
+    : Asset(std::move(name)) {
+    if (width > 0 && height > 0 &&
+        pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        width_ = width;
+        height_ = height;
+        pixels_ = std::move(pixels);
+    }
+}
+
+glm::u8vec4 Sprite::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return glm::u8vec4(0);
+    size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+    return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
+}
+
+// --- AudioClip ---
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples)
+    : Asset(std::move(name)) {
+    if (channels > 0 && sampleRate > 0 && samples.size() % static_cast<size_t>(channels) == 0) {
+        channels_ = channels;
+        sampleRate_ = sampleRate;
+        samples_ = std::move(samples);
+    }
+}
+
+// --- Material ---
+
+Material::Material(std::string name, std::string shader, glm::vec4 color)
+    : Asset(std::move(name)), shader_(std::move(shader)), color_(color) {}
+
+Material::Material(const Material& other)
+    : Asset(other.Name() + " (Instance)"),
+      shader_(other.shader_),
+      color_(other.color_),
+      textureName_(other.textureName_),
+      texture_(other.texture_),
+      floats_(other.floats_),
+      instanceOf_(other.IsInstance() ? other.instanceOf_ : other.Name()) {}
+
+Material& Material::operator=(const Material& other) {
+    if (this == &other) return *this;
+    shader_ = other.shader_;
+    color_ = other.color_;
+    textureName_ = other.textureName_;
+    texture_ = other.texture_;
+    floats_ = other.floats_;
+    ++version_;
+    return *this;
+}
+
+void Material::SetShader(std::string shader) {
+    shader_ = std::move(shader);
+    ++version_;
+}
+
+void Material::SetColor(const glm::vec4& color) {
+    color_ = color;
+    ++version_;
+}
+
+void Material::SetMainTexture(Sprite* texture) {
+    texture_ = texture;
+    textureName_ = texture ? texture->Name() : std::string();
+    ++version_;
+}
+
+void Material::SetTextureName(std::string key) {
+    textureName_ = std::move(key);
+    texture_.Reset();
+    ++version_;
+}
+
+float Material::GetFloat(const std::string& key) const {
+    auto it = floats_.find(key);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+void Material::SetFloat(const std::string& key, float value) {
+    floats_[key] = value;
+    ++version_;
+}
+
+std::unique_ptr<Material> Material::FromJson(std::string name, const nlohmann::json& json,
+                                             std::string* error) {
+    try {
+        if (!json.is_object()) throw std::runtime_error("a material must be a JSON object");
+        json_fields::OnlyKeys(json, {"shader", "color", "texture", "floats"}, "material");
+        auto material = std::make_unique<Material>(std::move(name));
+        material->shader_ = json_fields::StringOr(json, "shader", "standard");
+        if (material->shader_.empty()) throw std::runtime_error("'shader' must not be empty");
+        material->color_ = json_fields::ColorOr(json, "color", glm::vec4(1.0f));
+        material->textureName_ = json_fields::StringOr(json, "texture", "");
+        if (const nlohmann::json* floats = json_fields::Member(json, "floats");
+            floats && !floats->is_null()) {
+            if (!floats->is_object()) throw std::runtime_error("'floats' must be an object of numbers");
+            for (const auto& [key, value] : floats->items())
+                material->floats_[key] = json_fields::ToFloat(value, "floats." + key);
+        }
+        return material;
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
+}
+
+}  // namespace engine

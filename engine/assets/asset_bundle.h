@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/asset.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+
+class AssetBundle;
+
+// An asynchronous asset load. It completes in a later frame of World::Current() than the one it was
+// requested in (at the first poll when there is no world); the asset is decoded when it is first polled
+// there. A load from a bundle that was unloaded meanwhile completes with no asset.
+class AssetLoadOperation {
+  public:
+    AssetLoadOperation(AssetBundle* bundle, std::string name, bool asSprite);
+
+    bool IsDone() const;
+    float Progress() const { return IsDone() ? 1.0f : 0.0f; }
+    // Null until done, and when the load failed.
+    Asset* GetAsset() const;
+    template <class T>
+    T* GetAsset() const {
+        return dynamic_cast<T*>(GetAsset());
+    }
+    const std::string& AssetName() const { return name_; }
+
+  private:
+    void Finish() const;
+
+    Ref<AssetBundle> bundle_;
+    std::string name_;
+    bool asSprite_;
+    int64_t requestFrame_ = -1;
+    bool hadWorld_ = false;
+    mutable bool done_ = false;
+    mutable Ref<Asset> asset_;
+};
+
+// A zip archive of assets, opened from the read-only data folder by file name. Entries decode by their
+// extension: .txt .json .bytes .csv text, .mat material, .prefab template, .png sprite, .wav .mp3 .ogg
+// audio, .ttf .otf font, .anim animation clip, .playable timeline; other entries are not assets. Asset
+// names are entry paths, without the extension for .mat .prefab .anim .playable (see Asset).
+//
+// Bundles are owned by a registry of open bundles. Opening a name that is already open returns the
+// bundle already open under that name (the file is not read again). Unload deletes the bundle.
+// Each asset is decoded once, on its first load, and kept by the bundle; a corrupt one loads as null
+// with one error line naming bundle, asset and reason (and stays null on later loads, quietly).
+class AssetBundle : public Object {
+  public:
+    // Entries larger than this are refused rather than read.
+    static constexpr uint64_t kMaxEntryBytes = 256ull << 20;
+
+    ~AssetBundle() override;
+
+    // Opens Paths::DataFolder() + "/" + name. A name that is empty, absolute, contains '/' or '\\' or
+    // contains ".." is refused: null and an error line. Null with an error line when the file cannot be
+    // opened as a zip archive.
+    static AssetBundle* LoadFromFile(const std::string& name);
+    // The same from an explicit folder (tests, tools).
+    static AssetBundle* LoadFromFile(const std::string& folder, const std::string& name);
+    // A bundle from zip bytes in memory. Unlike a file, a name already open is an error (null): the
+    // bytes given may differ from the open bundle's.
+    static AssetBundle* LoadFromMemory(std::vector<uint8_t> zipBytes, const std::string& name);
+
+    static bool IsSafeName(const std::string& name);
+    // The open bundle of that name, or null.
+    static AssetBundle* Find(const std::string& name);
+    // Every open bundle, in the order they were opened.
+    static std::vector<AssetBundle*> AllLoaded();
+    static void UnloadAll(bool unloadAllLoadedObjects);
+
+    const std::string& Name() const { return name_; }
+    bool Contains(const std::string& name) const;
+    // Every asset name in the bundle, in archive order.
+    std::vector<std::string> AssetNames() const;
+
+    // The asset, decoded on the first call and the same pointer afterwards; null (with an error line)
+    // when the bundle has no such asset or it is corrupt. A name may also be given as the full entry
+    // path ("a/b.mat").
+    Asset* LoadAsset(const std::string& name);
+    // Null (with an error line) also when the asset is of another type.
+    template <class T>
+    T* LoadAsset(const std::string& name) {
+        return static_cast<T*>(LoadAssetOfType(name, T::kType));
+    }
+    // asSprite: the asset must be an image; anything else completes with no asset.
+    std::shared_ptr<AssetLoadOperation> LoadAssetAsync(const std::string& name, bool asSprite = false);
+    // Number of assets decoded so far.
+    size_t LoadedAssetCount() const;
+
+    // Closes and deletes the bundle. With unloadAllLoadedObjects every asset loaded from it is destroyed
+    // too (Refs to them read null at once, raw pointers dangle); without, they are kept alive until the
+    // program ends, as orphans no bundle owns.
+    void Unload(bool unloadAllLoadedObjects);
+
+    Asset* LoadAssetOfType(const std::string& name, AssetType type);
+
+  private:
+    struct Impl;
+    AssetBundle(std::string name, std::unique_ptr<Impl> impl);
+    static AssetBundle* Register(std::unique_ptr<AssetBundle> bundle);
+
+    std::string name_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/assets/asset.h"
+
+// Turning a file's bytes into an asset, by the file's extension. Shared by bundles and the resources
+// folder. Each decoder returns null with *error set (one short reason) on corrupt input and never throws.
+namespace engine {
+
+class AssetBundle;
+
+// Images larger than this on either side are refused before anything is allocated for them.
+constexpr int kMaxImageSide = 8192;
+// Decoded audio longer than this many samples (all channels) is refused: 256 MB of floats.
+constexpr size_t kMaxAudioSamples = size_t{64} << 20;
+
+// `own` is the bundle the bytes came from (null for the resources folder): references in materials and
+// templates look there first.
+std::unique_ptr<Asset> DecodeAsset(std::string_view path, std::string bytes, AssetBundle* own,
+                                   std::string* error);
+
+std::unique_ptr<Sprite> DecodePng(std::string name, std::string_view bytes, std::string* error);
+std::unique_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes, std::string* error);
+std::unique_ptr<Font> DecodeFont(std::string name, std::string_view bytes, std::string* error);
+
+}  // namespace engine

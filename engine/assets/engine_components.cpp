@@ -1,0 +1,27 @@
+#include "engine/assets/engine_components.h"
+
+#include "engine/assets/component_registry.h"
+#include "engine/assets/json_fields.h"
+#include "engine/physics/box_collider.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace engine {
+
+void RegisterEngineComponents() {
+    ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+    ComponentRegistry::Register<BoxCollider>(
+        "BoxCollider",
+        [](BoxCollider& box, const nlohmann::json& fields, TemplateBinder&) {
+            json_fields::OnlyKeys(fields, {"center", "size", "isTrigger"}, "BoxCollider");
+            box.center = json_fields::Vec3Or(fields, "center", glm::vec3(0.0f));
+            box.size = json_fields::Vec3Or(fields, "size", glm::vec3(1.0f));
+            box.isTrigger = json_fields::BoolOr(fields, "isTrigger", false);
+        },
+        [](const BoxCollider& box, nlohmann::json& fields) {
+            fields["center"] = json_fields::Vec3(box.center);
+            fields["size"] = json_fields::Vec3(box.size);
+            fields["isTrigger"] = box.isTrigger;
+        });
+}
+
+}  // namespace engine
