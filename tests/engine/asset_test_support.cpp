@@ -6,6 +6,8 @@
 #include <zip.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +31,8 @@ void PutU16(std::string& s, uint16_t v) {
 }  // namespace
 
 std::string TempFolder(const std::string& leaf) {
-    std::string folder = ::testing::TempDir() + "cubefill_assets_" + leaf;
+    // ctest runs tests in parallel processes: the pid keeps their folders apart.
+    std::string folder = ::testing::TempDir() + "cubefill_assets_" + std::to_string(getpid()) + "_" + leaf;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -28,7 +30,7 @@ TEST(LogTest, CaptureSinkCountsBySeverityAndText) {
 }
 
 TEST(LogTest, FileSinkWritesPlainLines) {
-    std::string path = testing::TempDir() + "/cubefill_log_test.log";
+    std::string path = testing::TempDir() + "/cubefill_log_test_" + std::to_string(getpid()) + ".log";
     std::remove(path.c_str());
     {
         auto sink = std::make_shared<FileSink>(path);
