@@ -4,6 +4,7 @@
 #include "engine/assets/json_fields.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui_components.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ void RegisterEngineComponents() {
             fields["size"] = json_fields::Vec3(box.size);
             fields["isTrigger"] = box.isTrigger;
         });
+    RegisterUIComponents();
 }
 
 }  // namespace engine

@@ -23,6 +23,9 @@ std::string Origin(const Component* c) {
 World::World() { g_current = this; }
 
 World::~World() {
+    // Systems first, while every node still exists; one created during the teardown below is freed
+    // with the members.
+    while (!ownedSystems_.empty()) ownedSystems_.pop_back();
     // Give every awoken component its destroy notice, then free the nodes.
     for (auto& root : roots_) FinishSubtree(root.get());
     while (!roots_.empty()) roots_.pop_back();

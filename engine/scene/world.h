@@ -80,6 +80,13 @@ public:
 
     void AddSystem(FramePhase phase, FrameSystem* system);
     void RemoveSystem(FrameSystem* system);
+    // Hands a system's ownership to the world: it is freed first when the world goes.
+    template <typename T>
+    T* AdoptSystem(std::unique_ptr<T> system) {
+        T* raw = system.get();
+        ownedSystems_.push_back(std::move(system));
+        return raw;
+    }
 
     void SendApplicationFocus(bool hasFocus);
     void SendApplicationPause(bool paused);
@@ -138,6 +145,7 @@ private:
     std::vector<Component*> destroyComponentPtrs_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;
     std::vector<std::pair<FramePhase, FrameSystem*>> systems_;
+    std::vector<std::unique_ptr<FrameSystem>> ownedSystems_;  // after systems_: freed before it
     RoutineId nextRoutineId_ = 0;
     bool inDestroyPhase_ = false;
 };

@@ -31,13 +31,6 @@ Registry& GetRegistry() {
     return registry;
 }
 
-// Owns a world's manager on a hidden root node, so the manager goes when the world frees its nodes.
-class TweenManagerHost final : public Component {
-  public:
-    explicit TweenManagerHost(World& world) : manager(std::make_unique<TweenManager>(world)) {}
-    std::unique_ptr<TweenManager> manager;
-};
-
 void ResetTween(TweenSlot& t) {
     const uint32_t generation = t.generation;
     t = TweenSlot();
@@ -95,10 +88,8 @@ TweenManager::~TweenManager() {
 
 TweenManager& TweenManager::Of(World& world) {
     if (TweenManager* existing = Find(world)) return *existing;
-    Node* node = world.CreateNode("TweenManager");
-    node->SetKeptAcrossLoads(true);
-    node->SetActive(false);
-    return *node->AddComponent<TweenManagerHost>(world)->manager;
+    // The world owns it, so it goes with the world and handles from a dead world go inert.
+    return *world.AdoptSystem(std::make_unique<TweenManager>(world));
 }
 
 TweenManager* TweenManager::Find(const World& world) {

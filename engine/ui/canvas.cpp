@@ -1,0 +1,145 @@
+#include "engine/ui/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/node.h"
+#include "engine/scene/world.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+namespace {
+
+float Positive(float v, float fallback) {
+    return std::isfinite(v) && v > 0.0f ? v : fallback;
+}
+
+void SyncSubtree(Node* node) {
+    for (size_t i = 0; i < node->ChildCount(); ++i) {
+        Node* child = node->GetChild(i);
+        if (child->IsDestroyed() || !child->ActiveSelf()) continue;
+        RectTransform::Of(child)->Sync();
+        SyncSubtree(child);
+    }
+}
+
+// In order of creation. Never destroyed: canvases owned by a world that outlives static destruction.
+std::vector<Canvas*>& Registry() {
+    static auto* canvases = new std::vector<Canvas*>();
+    return *canvases;
+}
+
+// Sibling indices from the root down: comparing these orders nodes as a depth-first walk meets them.
+std::vector<int> HierarchyPath(const Node* node) {
+    std::vector<int> path;
+    for (const Node* n = node; n; n = n->Parent()) path.push_back(n->SiblingIndex());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+bool Canvas::IsRootCanvas() const {
+    for (Node* n = GetNode() ? GetNode()->Parent() : nullptr; n; n = n->Parent())
+        if (n->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Canvas* Canvas::RootCanvasOf(const Node* node) {
+    Canvas* found = nullptr;
+    for (const Node* n = node; n; n = n->Parent())
+        if (auto* c = n->GetComponent<Canvas>()) found = c;
+    return found;
+}
+
+Canvas::Canvas() {
+    Registry().push_back(this);
+}
+
+Canvas::~Canvas() {
+    auto& canvases = Registry();
+    canvases.erase(std::find(canvases.begin(), canvases.end(), this));
+}
+
+std::vector<Canvas*> Canvas::RootCanvases(World& world) {
+    struct Entry {
+        Canvas* canvas;
+        std::vector<int> path;
+    };
+    std::vector<Entry> found;
+    for (Canvas* c : Registry()) {
+        Node* node = c->GetNode();
+        if (!node || c->IsDestroyed() || &node->GetWorld() != &world || !c->IsActiveAndEnabled()) continue;
+        if (!c->IsRootCanvas()) continue;
+        found.push_back({c, HierarchyPath(node)});
+    }
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
+        return a.path < b.path;
+    });
+    std::vector<Canvas*> out;
+    out.reserve(found.size());
+    for (const Entry& e : found) out.push_back(e.canvas);
+    return out;
+}
+
+glm::vec2 Canvas::ScreenSize() const {
+    const Screen& screen = GetWorld().GetScreen();
+    return {static_cast<float>(std::max(screen.width, 1)), static_cast<float>(std::max(screen.height, 1))};
+}
+
+float Canvas::ScaleFactor() const {
+    const glm::vec2 screen = ScreenSize();
+    const float refW = Positive(referenceResolution.x, 1080.0f);
+    const float refH = Positive(referenceResolution.y, 1920.0f);
+    const float match = std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.0f;
+    const float logW = std::log2(screen.x / refW);
+    const float logH = std::log2(screen.y / refH);
+    return std::exp2(logW + (logH - logW) * match);
+}
+
+glm::vec2 Canvas::ScreenToCanvas(glm::vec2 screen) const {
+    return (screen - ScreenSize() * 0.5f) / ScaleFactor();
+}
+
+glm::vec2 Canvas::CanvasToScreen(glm::vec2 canvasPoint) const {
+    return canvasPoint * ScaleFactor() + ScreenSize() * 0.5f;
+}
+
+void Canvas::Awake() {
+    UpdateLayout();
+}
+
+void Canvas::OnDestroy() {
+    if (Node* node = GetNode())
+        if (auto* rt = node->GetComponent<RectTransform>()) rt->drivenByCanvas_ = false;
+}
+
+void Canvas::UpdateLayout() {
+    Node* node = GetNode();
+    if (!node || node->IsDestroyed()) return;
+    RectTransform* rt = RectTransform::Of(node);
+    if (IsRootCanvas()) {
+        rt->drivenByCanvas_ = true;
+        const float scale = ScaleFactor();
+        rt->anchorMin_ = rt->anchorMax_ = glm::vec2(0.0f);
+        rt->pivot_ = glm::vec2(0.5f);
+        rt->sizeDelta_ = Size();
+        // Only written when they differ, so a still canvas does not dirty its subtree every frame.
+        const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+        if (node->Rotation() != identity) node->SetRotation(identity);
+        const glm::vec3 centre(ScreenSize() * 0.5f, 0.0f);
+        if (node->Position() != centre) node->SetPosition(centre);
+        const glm::vec3 parentScale = node->Parent() ? node->Parent()->LossyScale() : glm::vec3(1.0f);
+        glm::vec3 local(scale);
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(parentScale[i]) > 1e-12f) local[i] = scale / parentScale[i];
+        if (node->LocalScale() != local) node->SetLocalScale(local);
+    } else {
+        rt->drivenByCanvas_ = false;
+        rt->Sync();
+    }
+    SyncSubtree(node);
+}
+
+}  // namespace engine

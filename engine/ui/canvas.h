@@ -1,0 +1,58 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/scene/component.h"
+
+namespace engine {
+
+class Node;
+class World;
+
+// A screen-space overlay canvas: its UI covers the whole screen, above the 3D scene.
+//
+// Scaling follows the common "scale with screen size" rule: with w = log2(screen.x / reference.x) and
+// h = log2(screen.y / reference.y), ScaleFactor() = 2 ^ lerp(w, h, matchWidthOrHeight). The default
+// (match width) suits a portrait phone game: the 1080-unit width always fits, and screens taller than
+// 9:16 get extra canvas height.
+//
+// A root canvas (one without a Canvas above it) places its own node so that world space below it is
+// screen pixels: the node sits at the screen centre with scale ScaleFactor(), and its rect is the
+// screen in canvas units with the pivot in the middle. Canvas coordinates (ScreenToCanvas) are points
+// in that rect's local space: canvas units from the screen centre, y up. A Canvas below another canvas
+// is laid out like any rect and draws with its root canvas.
+class Canvas : public Component {
+  public:
+    Canvas();
+    ~Canvas() override;
+
+    glm::vec2 referenceResolution{1080.0f, 1920.0f};
+    float matchWidthOrHeight = 0.0f;  // 0 = match width, 1 = match height
+    // Canvases draw in ascending sort order (equal orders in hierarchy order); the last drawn is in front.
+    int sortOrder = 0;
+
+    bool IsRootCanvas() const;
+    // The root canvas a node draws with, or null when it is not under one.
+    static Canvas* RootCanvasOf(const Node* node);
+    // Active, enabled root canvases of the world in draw order.
+    static std::vector<Canvas*> RootCanvases(World& world);
+
+    glm::vec2 ScreenSize() const;
+    float ScaleFactor() const;
+    // The canvas's size in canvas units.
+    glm::vec2 Size() const { return ScreenSize() / ScaleFactor(); }
+    glm::vec2 ScreenToCanvas(glm::vec2 screen) const;
+    glm::vec2 CanvasToScreen(glm::vec2 canvasPoint) const;
+
+    // Places the canvas node for the current screen and syncs every rect below it (attaching a
+    // RectTransform to nodes that lack one). Runs every frame; event handling and drawing run it too.
+    void UpdateLayout();
+
+  protected:
+    void Awake() override;
+    void Update() override { UpdateLayout(); }
+    void OnDestroy() override;
+};
+
+}  // namespace engine

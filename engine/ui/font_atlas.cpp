@@ -1,0 +1,312 @@
+#include "engine/ui/font_atlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "engine/assets/asset.h"
+#include "engine/core/log.h"
+
+// The implementation is compiled here with internal linkage, so it cannot clash with another copy.
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+constexpr size_t kTailPadding = 64 * 1024;
+
+// Minimum sizes of the tables stb_truetype reads at fixed offsets.
+struct RequiredTable {
+    const char* tag;
+    uint32_t minLength;
+};
+constexpr RequiredTable kRequiredTables[] = {
+    {"cmap", 4}, {"head", 54}, {"hhea", 36}, {"hmtx", 4}, {"maxp", 6},
+};
+
+// Checks what stb_truetype would otherwise read blindly: the font offset, the table directory, and
+// that every table lies inside the file. Empty string when fine, else the reason.
+std::string CheckFontBytes(std::span<const uint8_t> bytes, int& fontOffset) {
+    const size_t size = bytes.size();
+    if (size < 12) return "too short for a font file";
+    const uint8_t* d = bytes.data();
+    uint64_t offset = 0;
+    if (std::memcmp(d, "ttcf", 4) == 0) {
+        if (size < 16) return "truncated font collection header";
+        offset = ReadU32(d + 12);
+    }
+    if (offset + 12 > size) return "font offset outside the file";
+    const uint8_t* dir = d + offset;
+    const uint32_t version = ReadU32(dir);
+    if (version != 0x00010000 && std::memcmp(dir, "true", 4) != 0 && std::memcmp(dir, "OTTO", 4) != 0 &&
+        std::memcmp(dir, "typ1", 4) != 0)
+        return "not a TrueType or OpenType font";
+    const uint16_t numTables = ReadU16(dir + 4);
+    if (offset + 12 + uint64_t{numTables} * 16 > size) return "table directory runs past the end of the file";
+    for (const RequiredTable& req : kRequiredTables) {
+        bool found = false;
+        for (uint16_t t = 0; t < numTables; ++t) {
+            const uint8_t* rec = dir + 12 + size_t{t} * 16;
+            if (std::memcmp(rec, req.tag, 4) != 0) continue;
+            const uint64_t tableOffset = ReadU32(rec + 8);
+            const uint64_t length = ReadU32(rec + 12);
+            if (tableOffset + length > size)
+                return std::string("table '") + req.tag + "' lies outside the file";
+            if (length < req.minLength) return std::string("table '") + req.tag + "' is too short";
+            found = true;
+            break;
+        }
+        if (!found) return std::string("missing table '") + req.tag + "'";
+    }
+    for (uint16_t t = 0; t < numTables; ++t) {
+        const uint8_t* rec = dir + 12 + size_t{t} * 16;
+        if (uint64_t{ReadU32(rec + 8)} + ReadU32(rec + 12) > size) return "a table lies outside the file";
+    }
+    auto table = [&](const char* tag, uint32_t& tableOffset, uint32_t& length) {
+        for (uint16_t t = 0; t < numTables; ++t) {
+            const uint8_t* rec = dir + 12 + size_t{t} * 16;
+            if (std::memcmp(rec, tag, 4) != 0) continue;
+            tableOffset = ReadU32(rec + 8);
+            length = ReadU32(rec + 12);
+            return true;
+        }
+        return false;
+    };
+    uint32_t headAt = 0, headLen = 0, maxpAt = 0, maxpLen = 0, hheaAt = 0, hheaLen = 0, hmtxAt = 0,
+             hmtxLen = 0;
+    table("head", headAt, headLen);
+    table("maxp", maxpAt, maxpLen);
+    table("hhea", hheaAt, hheaLen);
+    table("hmtx", hmtxAt, hmtxLen);
+    const uint32_t numGlyphs = ReadU16(d + maxpAt + 4);
+    // Horizontal metrics: numberOfHMetrics long entries, then one short entry per remaining glyph.
+    const uint32_t longMetrics = std::min<uint32_t>(ReadU16(d + hheaAt + 34), numGlyphs);
+    if (longMetrics == 0 && numGlyphs > 0) return "no horizontal metrics";
+    if (uint64_t{longMetrics} * 4 + uint64_t{numGlyphs - longMetrics} * 2 > hmtxLen)
+        return "table 'hmtx' is too short for the glyph count";
+    // TrueType outlines: every glyph's range in 'loca' must lie inside 'glyf' (CFF fonts have neither).
+    uint32_t locaAt = 0, locaLen = 0, glyfAt = 0, glyfLen = 0;
+    if (table("loca", locaAt, locaLen)) {
+        if (!table("glyf", glyfAt, glyfLen)) return "missing table 'glyf'";
+        const bool longOffsets = ReadU16(d + headAt + 50) != 0;
+        const uint64_t entry = longOffsets ? 4 : 2;
+        if ((uint64_t{numGlyphs} + 1) * entry > locaLen)
+            return "table 'loca' is too short for the glyph count";
+        uint64_t previous = 0;
+        for (uint32_t g = 0; g <= numGlyphs; ++g) {
+            const uint8_t* p = d + locaAt + g * entry;
+            const uint64_t at = longOffsets ? uint64_t{ReadU32(p)} : uint64_t{ReadU16(p)} * 2;
+            if (at < previous || at > glyfLen) return "table 'loca' points outside 'glyf'";
+            previous = at;
+        }
+    }
+    fontOffset = static_cast<int>(offset);
+    return {};
+}
+
+// Versions are unique across atlases, so a cache keyed by an atlas address never mistakes a new atlas
+// for an old one that lived there.
+uint64_t NextVersion() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
+}  // namespace
+
+struct FontFace::Impl {
+    std::vector<uint8_t> bytes;
+    stbtt_fontinfo info{};
+    int ascent = 0, descent = 0, lineGap = 0;
+};
+
+FontFace::FontFace() : impl_(std::make_unique<Impl>()) {}
+FontFace::~FontFace() = default;
+
+std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::string_view name) {
+    int offset = 0;
+    std::string problem = CheckFontBytes(bytes, offset);
+    std::shared_ptr<FontFace> face(new FontFace());
+    if (problem.empty()) {
+        // Zero padding past the end keeps a read that runs off a malformed glyph inside the buffer.
+        face->impl_->bytes.assign(bytes.begin(), bytes.end());
+        face->impl_->bytes.resize(bytes.size() + kTailPadding, 0);
+        if (!stbtt_InitFont(&face->impl_->info, face->impl_->bytes.data(), offset))
+            problem = "the font tables could not be read";
+    }
+    if (!problem.empty()) {
+        Log::Error("Font '" + std::string(name) + "' cannot be used: " + problem, "FontFace");
+        return nullptr;
+    }
+    stbtt_GetFontVMetrics(&face->impl_->info, &face->impl_->ascent, &face->impl_->descent,
+                          &face->impl_->lineGap);
+    return face;
+}
+
+int FontFace::GlyphIndex(char32_t codepoint) const {
+    if (codepoint > 0x10FFFF) return 0;
+    return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+}
+
+float FontFace::ScaleForSize(float pixelSize) const {
+    return stbtt_ScaleForMappingEmToPixels(&impl_->info, pixelSize);
+}
+
+FontMetrics FontFace::Metrics(float pixelSize) const {
+    const float s = ScaleForSize(pixelSize);
+    return {impl_->ascent * s, impl_->descent * s, impl_->lineGap * s};
+}
+
+float FontFace::Advance(int glyph, float pixelSize) const {
+    int advance = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl_->info, glyph, &advance, &lsb);
+    return static_cast<float>(advance) * ScaleForSize(pixelSize);
+}
+
+float FontFace::Kerning(int glyph, int nextGlyph, float pixelSize) const {
+    return static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, glyph, nextGlyph)) *
+           ScaleForSize(pixelSize);
+}
+
+void FontFace::BitmapBox(int glyph, float pixelSize, int& x0, int& y0, int& x1, int& y1) const {
+    const float s = ScaleForSize(pixelSize);
+    x0 = y0 = x1 = y1 = 0;
+    stbtt_GetGlyphBitmapBox(&impl_->info, glyph, s, s, &x0, &y0, &x1, &y1);
+}
+
+void FontFace::Render(int glyph, float pixelSize, uint8_t* out, int w, int h, int stride) const {
+    const float s = ScaleForSize(pixelSize);
+    stbtt_MakeGlyphBitmap(&impl_->info, out, w, h, stride, s, s, glyph);
+}
+
+// --- atlas ---
+
+FontAtlas::FontAtlas(std::shared_ptr<const FontFace> face, int pixelSize)
+    : face_(std::move(face)), pixelSize_(std::clamp(pixelSize, 1, 512)), version_(NextVersion()) {
+    pixels_.assign(static_cast<size_t>(kWidth) * static_cast<size_t>(height_), 0);
+}
+
+bool FontAtlas::Reserve(int w, int h, int& x, int& y) {
+    if (w + 2 * kPadding > kWidth) return false;
+    if (shelfX_ + w + kPadding > kWidth) {
+        shelfY_ += shelfHeight_ + kPadding;
+        shelfX_ = kPadding;
+        shelfHeight_ = 0;
+    }
+    while (shelfY_ + h + kPadding > height_) {
+        if (height_ >= kMaxHeight) return false;
+        height_ *= 2;
+        // Rows are the full width, so growing downwards keeps every baked glyph where it is.
+        pixels_.resize(static_cast<size_t>(kWidth) * static_cast<size_t>(height_), 0);
+    }
+    x = shelfX_;
+    y = shelfY_;
+    shelfX_ += w + kPadding;
+    shelfHeight_ = std::max(shelfHeight_, h);
+    return true;
+}
+
+const AtlasGlyph* FontAtlas::Glyph(char32_t codepoint) {
+    if (auto it = glyphs_.find(codepoint); it != glyphs_.end()) return it->second.get();
+    const int index = face_->GlyphIndex(codepoint);
+    if (index == 0) {
+        glyphs_.emplace(codepoint, nullptr);
+        return nullptr;
+    }
+    const float size = static_cast<float>(pixelSize_);
+    auto glyph = std::make_unique<AtlasGlyph>();
+    glyph->codepoint = codepoint;
+    glyph->glyphIndex = index;
+    glyph->advance = face_->Advance(index, size);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    face_->BitmapBox(index, size, x0, y0, x1, y1);
+    int w = x1 - x0, h = y1 - y0;
+    // A glyph far bigger than its em square comes from a broken outline; it is drawn as blank.
+    const int limit = 4 * pixelSize_ + 64;
+    if (w <= 0 || h <= 0 || w > limit || h > limit) w = h = 0;
+    if (w > 0) {
+        int x = 0, y = 0;
+        if (!Reserve(w, h, x, y)) {
+            if (!fullReported_) {
+                Log::Warning(
+                    "Font atlas at " + std::to_string(pixelSize_) + " px is full; further glyphs are skipped",
+                    "FontAtlas");
+                fullReported_ = true;
+            }
+            return nullptr;  // not recorded: a later atlas reset could still bake it
+        }
+        face_->Render(index, size, pixels_.data() + static_cast<size_t>(y) * kWidth + static_cast<size_t>(x),
+                      w, h, kWidth);
+        glyph->atlasX = x;
+        glyph->atlasY = y;
+        glyph->width = w;
+        glyph->height = h;
+    }
+    glyph->offsetX = static_cast<float>(x0);
+    glyph->offsetY = static_cast<float>(-y0);
+    version_ = NextVersion();
+    return glyphs_.emplace(codepoint, std::move(glyph)).first->second.get();
+}
+
+void FontAtlas::Prebake(std::u32string_view text) {
+    for (char32_t cp : text) Glyph(cp);
+}
+
+float FontAtlas::Kerning(const AtlasGlyph& a, const AtlasGlyph& b) const {
+    return face_->Kerning(a.glyphIndex, b.glyphIndex, static_cast<float>(pixelSize_));
+}
+
+// --- cache ---
+
+FontAtlasCache& FontAtlasCache::Instance() {
+    static FontAtlasCache cache;
+    return cache;
+}
+
+size_t FontAtlasCache::Size() const {
+    size_t n = 0;
+    for (const auto& [font, entry] : faces_) n += entry.atlases.size();
+    return n;
+}
+
+FontAtlas* FontAtlasCache::Get(const Font* font, int pixelSize) {
+    if (!font || font->IsDestroyed()) return nullptr;
+    auto it = faces_.find(font);
+    if (it != faces_.end() && it->second.font.Get() != font) {
+        // Another font now lives at the address of one that was destroyed.
+        faces_.erase(it);
+        it = faces_.end();
+    }
+    if (it == faces_.end()) {
+        // Drop the faces of destroyed fonts now, while a new one comes in.
+        for (auto dead = faces_.begin(); dead != faces_.end();)
+            dead = dead->second.font.Get() ? std::next(dead) : faces_.erase(dead);
+        FaceEntry entry;
+        entry.font = Ref<const Font>(font);
+        entry.face = FontFace::Load(font->Bytes(), font->Name());
+        it = faces_.emplace(font, std::move(entry)).first;
+    }
+    FaceEntry& entry = it->second;
+    if (!entry.face) return nullptr;
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    auto& atlas = entry.atlases[pixelSize];
+    if (!atlas) atlas = std::make_unique<FontAtlas>(entry.face, pixelSize);
+    return atlas.get();
+}
+
+}  // namespace engine

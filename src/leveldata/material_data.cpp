@@ -1,0 +1,53 @@
+#include "leveldata/material_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "leveldata/map_data.h"
+
+std::string MaterialData::GetPath(const std::string& name) const {
+    auto it = MatPath.find(name);
+    return it == MatPath.end() ? std::string() : it->second;
+}
+
+std::string MaterialData::GetRandomPath() {
+    if (paths.empty()) {
+        for (const auto& [name, path] : MatPath) paths.push_back(path);
+    }
+    if (paths.empty()) {
+        engine::Log::Warning("MaterialData.GetRandomPath: the material table is empty", "MaterialData");
+        return {};
+    }
+    int r = engine::Random::Range(0, static_cast<int>(paths.size()));
+    return paths[static_cast<std::size_t>(r)];
+}
+
+MaterialData MaterialData::FromJson(std::string_view text) {
+    using json = nlohmann::json;
+    json document;
+    try {
+        document = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        throw MapDataError(std::string("MaterialData is not valid JSON: ") + e.what());
+    }
+    if (!document.is_object())
+        throw MapDataError(std::string("MaterialData must be an object, got ") + document.type_name());
+    MaterialData data;
+    auto table = document.find("MatPath");
+    if (table == document.end() || table->is_null()) return data;
+    if (!table->is_object())
+        throw MapDataError(std::string("MaterialData.MatPath must be an object, got ") + table->type_name());
+    for (const auto& [name, path] : table->items()) {
+        if (!path.is_string())
+            throw MapDataError("MaterialData.MatPath." + name + " must be a string, got " + path.type_name());
+        data.MatPath[name] = path.get<std::string>();
+    }
+    return data;
+}
+
+std::string MaterialData::ToJson(int indent) const {
+    nlohmann::json out;
+    out["MatPath"] = MatPath;
+    return out.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
