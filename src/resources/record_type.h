@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <typeinfo>
+
+// Readable C++ name of a type ("LevelIdData"), used to tag stored records and in error messages.
+std::string RecordTypeName(const std::type_info& type);
+
+template <class T>
+std::string RecordTypeName() {
+    return RecordTypeName(typeid(T));
+}
