@@ -2,10 +2,13 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/timer_sys.h"
+#include "leveldata/content_check.h"
+#include "resources/framework_boot.h"
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"
@@ -19,7 +22,40 @@ struct Options {
     bool dev = false;
     bool headless = false;
     int frames = 120;
+    bool checkContent = false;
 };
+
+// The data folder built beside the executable (build/<type>/data), else ./data.
+std::string DefaultDataFolder(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    std::filesystem::path beside = exe.parent_path() / "data";
+    if (std::filesystem::is_directory(beside, ec)) return beside.string();
+    return "data";
+}
+
+class ContentHost : public engine::Component {};
+
+// Loads every shipped level through the resource framework and reports the first problem.
+int CheckContent() {
+    engine::World world;
+    world.GetClock().UseSimulatedTime(1.0 / 60.0);
+    auto* host = world.CreateNode("GameRoot")->AddComponent<ContentHost>();
+    if (!InitResourceFramework(host)) {
+        std::fprintf(stderr, "content check failed: the bundle catalogue in %s cannot be read\n",
+                     engine::Paths::DataFolder().c_str());
+        return 1;
+    }
+    ContentSummary summary;
+    std::string problem;
+    if (!CheckShippedContent(&summary, &problem)) {
+        std::fprintf(stderr, "content check failed: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%s\n", SummaryLine(summary).c_str());
+    return 0;
+}
 
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -49,10 +85,14 @@ int main(int argc, char** argv) {
     app.add_flag("--dev", options.dev, "enable the development keys");
     app.add_flag("--headless", options.headless, "run without a window");
     app.add_option("--frames", options.frames, "frames to run headless")->check(CLI::NonNegativeNumber);
+    app.add_flag("--check-content", options.checkContent, "validate every shipped level and exit");
     CLI11_PARSE(app, argc, argv);
 
     if (!options.saveDir.empty()) engine::Paths::SetSaveFolder(options.saveDir);
-    if (!options.dataDir.empty()) engine::Paths::SetDataFolder(options.dataDir);
+    engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
+    if (options.checkContent) {
+        return CheckContent();
+    }
     if (engine::Paths::EnsureFolder(engine::Paths::SaveFolder()))
         engine::Log::AddSink(std::make_shared<engine::FileSink>(engine::Paths::SaveFolder() + "/cubefill.log"));
 
