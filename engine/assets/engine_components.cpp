@@ -3,13 +3,19 @@
 #include "engine/assets/component_registry.h"
 #include "engine/assets/json_fields.h"
 #include "engine/physics/box_collider.h"
+#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
+#include "engine/render/trail.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {
 
 void RegisterEngineComponents() {
     ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+    ComponentRegistry::Register<Light>("Light");
+    ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
+    ComponentRegistry::Register<TrailRenderer>("TrailRenderer");
     ComponentRegistry::Register<BoxCollider>(
         "BoxCollider",
         [](BoxCollider& box, const nlohmann::json& fields, TemplateBinder&) {

@@ -27,7 +27,7 @@ struct FloatRange {
 // "startColor", "colorOverLifeStart", "colorOverLifeEnd", "sizeOverLifeEnd", "gravity", "coneAngle",
 // "shapeRadius", "worldSpace", "additive"}
 class ParticleSystem : public Component, public SerializableComponent {
-public:
+  public:
     struct Particle {
         glm::vec3 position{0.0f};  // world space, or the node's local space when !worldSpace
         glm::vec3 velocity{0.0f};
@@ -39,7 +39,7 @@ public:
 
     bool playOnAwake = true;
     bool looping = true;
-    float duration = 1.0f;      // seconds in one emission cycle
+    float duration = 1.0f;       // seconds in one emission cycle
     float emissionRate = 10.0f;  // particles per second while emitting
     int burstCount = 0;          // particles emitted at once at the start of every cycle
     int maxParticles = 256;
@@ -86,11 +86,11 @@ public:
     void ReadFields(const nlohmann::json& fields, TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     template <typename F>
     void ForEachSystem(bool withChildren, F&& fn);
 

@@ -17,7 +17,7 @@ namespace engine {
 // Template fields (all optional): {"time", "startWidth", "endWidth", "startColor", "endColor",
 // "minVertexDistance", "emitting", "additive"}
 class TrailRenderer : public Component, public SerializableComponent {
-public:
+  public:
     struct Point {
         glm::vec3 position{0.0f};
         double time = 0.0;  // game time it was recorded at
@@ -45,10 +45,10 @@ public:
     void ReadFields(const nlohmann::json& fields, TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;
 
-protected:
+  protected:
     void Update() override;
 
-private:
+  private:
     std::deque<Point> points_;
     double now_ = 0.0;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+namespace engine {
+
+// What the last frame cost, counted as the renderer issued it.
+struct RenderStats {
+    int drawCalls = 0;             // every draw call of the frame, all passes
+    int shadowDrawCalls = 0;       // of which in the shadow-map pass
+    bool shadowMapReused = false;  // nothing that casts or the light moved: last frame's map served
+    int meshDrawCalls = 0;         // of which instanced mesh draws in the camera passes
+    int effectDrawCalls = 0;       // of which particles and trails
+    int uiDrawCalls = 0;           // of which UI
+    int cameras = 0;
+    size_t instances = 0;  // mesh parts drawn in the camera passes
+    size_t culled = 0;     // renderers left out by frustum culling
+    size_t triangles = 0;  // in the camera passes
+};
+
+}  // namespace engine

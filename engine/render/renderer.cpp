@@ -1,0 +1,520 @@
+#include "engine/render/renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "engine/camera/camera.h"
+#include "engine/core/log.h"
+#include "engine/platform/window.h"
+#include "engine/render/gl/gl_program.h"
+#include "engine/render/gl/gpu_cache.h"
+#include "engine/render/gl/shaders.h"
+#include "engine/render/gl/ui_pass.h"
+#include "engine/render/light.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_queue.h"
+#include "engine/render/shadow_fit.h"
+#include "engine/render/trail.h"
+#include "engine/scene/node.h"
+
+namespace engine {
+namespace {
+
+// Cameras and the light project depth to 0..1 (GLM_FORCE_DEPTH_ZERO_TO_ONE); OpenGL ES clips z to
+// -w..w and has no clip-control switch, so z' = 2z - w maps one onto the other. The depth buffer then
+// holds the 0..1 depth, which the shadow lookup compares against directly.
+glm::mat4 ZeroToOneToGl() {
+    glm::mat4 m(1.0f);
+    m[2][2] = 2.0f;
+    m[3][2] = -1.0f;
+    return m;
+}
+
+struct EffectDraw {
+    float depth = 0.0f;
+    bool additive = false;
+    GLuint texture = 0;  // 0: the soft round dot (particles) or plain (trails)
+    int shape = 0;
+    size_t firstIndex = 0;
+    size_t indexCount = 0;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    Window* window = nullptr;
+    bool ready = false;
+    gl::Program mesh, shadow, effect;
+    gl::UiPass ui;
+    gl::GpuCache cache;
+    GLuint instanceVbo = 0;
+    GLuint effectVao = 0, effectVbo = 0, effectIbo = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 0;
+    RenderQueue queue;
+    // What the shadow map holds: redrawn only when the light's view or a caster changed.
+    struct ShadowKey {
+        glm::mat4 viewProjection{0.0f};
+        // Held, not just compared: a mesh freed and another made at its address must not match.
+        std::vector<std::pair<std::shared_ptr<const MeshData>, size_t>> meshes;
+        std::vector<glm::mat4> models;
+        bool valid = false;
+    } shadowKey;
+    std::vector<InstanceData> instanceScratch;
+    std::vector<glm::mat4> modelScratch;
+    EffectGeometry effectScratch;
+    std::vector<EffectDraw> effectDraws;
+    RenderSettings settings;
+    RenderStats stats;
+    World* lastWorld = nullptr;
+    bool unpresented = false;
+    int64_t frames = 0;
+
+    bool Init();
+    void Release();
+    bool EnsureShadowMap(int size);
+    void DrawWorld(World& world);
+    void DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen);
+    void ShadowPass(const ShadowProjection& sp);
+    void DrawBatches(const std::vector<Batch>& batches, bool transparent, bool shadowsOn);
+    void DrawEffects(World& world, const Camera& camera, const glm::mat4& viewProjection);
+    void BindInstances(size_t firstInstance, bool withColor);
+};
+
+bool Renderer::Impl::Init() {
+    using namespace gl::shaders;
+    if (!mesh.Build("mesh", kMeshVertex, kMeshFragment) ||
+        !shadow.Build("shadow", kShadowVertex, kShadowFragment) ||
+        !effect.Build("effect", kEffectVertex, kEffectFragment) || !ui.Init())
+        return false;
+    mesh.Use();
+    glUniform1i(mesh.Uniform("uTexture"), 0);
+    glUniform1i(mesh.Uniform("uShadowMap"), 1);
+    effect.Use();
+    glUniform1i(effect.Uniform("uTexture"), 0);
+
+    glGenBuffers(1, &instanceVbo);
+    glGenVertexArrays(1, &effectVao);
+    glGenBuffers(1, &effectVbo);
+    glGenBuffers(1, &effectIbo);
+    glBindVertexArray(effectVao);
+    glBindBuffer(GL_ARRAY_BUFFER, effectVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, effectIbo);
+    const auto stride = static_cast<GLsizei>(sizeof(EffectVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EffectVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EffectVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(EffectVertex, color)));
+    glBindVertexArray(0);
+    if (!EnsureShadowMap(settings.shadowMapSize)) return false;
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        Log::Error("GL error " + std::to_string(error) + " while setting up the renderer", "Renderer");
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::Impl::EnsureShadowMap(int size) {
+    size = std::clamp(size, 256, 8192);
+    if (shadowTexture && size == shadowSize) return true;
+    if (!shadowTexture) glGenTextures(1, &shadowTexture);
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowKey.valid = false;
+    if (!complete) {
+        Log::Error("the shadow map framebuffer is incomplete; shadows are off", "Renderer");
+        settings.shadows = false;
+    }
+    shadowSize = size;
+    return true;
+}
+
+void Renderer::Impl::Release() {
+    cache.Release();
+    ui.Release();
+    mesh.Release();
+    shadow.Release();
+    effect.Release();
+    if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+    if (effectVbo) glDeleteBuffers(1, &effectVbo);
+    if (effectIbo) glDeleteBuffers(1, &effectIbo);
+    if (effectVao) glDeleteVertexArrays(1, &effectVao);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+    instanceVbo = effectVbo = effectIbo = effectVao = shadowFbo = shadowTexture = 0;
+    shadowSize = 0;
+    shadowKey = ShadowKey{};
+}
+
+void Renderer::Impl::BindInstances(size_t firstInstance, bool withColor) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t stride = withColor ? sizeof(InstanceData) : sizeof(glm::mat4);
+    const size_t base = firstInstance * stride;
+    for (GLuint i = 0; i < 4; ++i)
+        glVertexAttribPointer(gl::kModel0 + i, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(base + i * sizeof(glm::vec4)));
+    if (withColor) {
+        glVertexAttribPointer(gl::kInstanceColor, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(base + offsetof(InstanceData, color)));
+    } else {
+        // The shadow program reads no colour; keep the attribute inside the buffer all the same.
+        glVertexAttribPointer(gl::kInstanceColor, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<const void*>(base));
+    }
+}
+
+void Renderer::Impl::ShadowPass(const ShadowProjection& sp) {
+    modelScratch.clear();
+    for (const ShadowBatch& b : queue.shadowCasters)
+        modelScratch.insert(modelScratch.end(), b.models.begin(), b.models.end());
+    std::vector<std::pair<std::shared_ptr<const MeshData>, size_t>> meshes;
+    meshes.reserve(queue.shadowCasters.size());
+    for (const ShadowBatch& b : queue.shadowCasters) meshes.emplace_back(b.mesh, b.models.size());
+    if (shadowKey.valid && shadowKey.viewProjection == sp.viewProjection && shadowKey.meshes == meshes &&
+        shadowKey.models == modelScratch) {
+        stats.shadowMapReused = true;  // a still scene: the map already holds this picture
+        return;
+    }
+    shadowKey.viewProjection = sp.viewProjection;
+    shadowKey.meshes = std::move(meshes);
+    shadowKey.models = modelScratch;
+    shadowKey.valid = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (modelScratch.empty()) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(modelScratch.size() * sizeof(glm::mat4)),
+                 modelScratch.data(), GL_STREAM_DRAW);
+    shadow.Use();
+    glm::mat4 vp = ZeroToOneToGl() * sp.viewProjection;
+    glUniformMatrix4fv(shadow.Uniform("uViewProjection"), 1, GL_FALSE, &vp[0][0]);
+    size_t first = 0;
+    for (const ShadowBatch& b : queue.shadowCasters) {
+        const gl::GpuMesh& g = cache.Mesh(b.mesh);
+        glBindVertexArray(g.vao);
+        BindInstances(first, false);
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(b.mesh->indices.size()), GL_UNSIGNED_INT,
+                                nullptr, static_cast<GLsizei>(b.models.size()));
+        ++stats.drawCalls;
+        ++stats.shadowDrawCalls;
+        first += b.models.size();
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transparent, bool shadowsOn) {
+    if (batches.empty()) return;
+    instanceScratch.clear();
+    for (const Batch& b : batches)
+        instanceScratch.insert(instanceScratch.end(), b.instances.begin(), b.instances.end());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceScratch.size() * sizeof(InstanceData)),
+                 instanceScratch.data(), GL_STREAM_DRAW);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    GLint lit = mesh.Uniform("uLit"), hasTexture = mesh.Uniform("uHasTexture");
+    GLint receive = mesh.Uniform("uShadowsOn");
+    size_t first = 0;
+    for (const Batch& b : batches) {
+        const gl::GpuMesh& g = cache.Mesh(b.mesh);
+        const Submesh& part = b.mesh->submeshes[b.submesh];
+        glBindVertexArray(g.vao);
+        BindInstances(first, true);
+        glUniform1i(lit, b.shader == ShaderKind::Unlit ? 0 : 1);
+        glUniform1i(receive, shadowsOn && b.receiveShadows ? 1 : 0);
+        glUniform1i(hasTexture, b.texture ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, b.texture ? cache.SpriteTexture(b.texture) : cache.White());
+        glDrawElementsInstanced(
+            GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<const void*>(static_cast<size_t>(part.indexStart) * sizeof(uint32_t)),
+            static_cast<GLsizei>(b.instances.size()));
+        ++stats.drawCalls;
+        ++stats.meshDrawCalls;
+        stats.instances += b.instances.size();
+        stats.triangles += static_cast<size_t>(part.indexCount / 3) * b.instances.size();
+        first += b.instances.size();
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::Impl::DrawEffects(World& world, const Camera& camera, const glm::mat4& viewProjection) {
+    effectScratch.Clear();
+    effectDraws.clear();
+    const Node* eye = camera.GetNode();
+    EffectView view{eye->Position(), eye->Right(), eye->Up()};
+    glm::mat4 toView = camera.ViewMatrix();
+    auto add = [&](const Node* node, bool additive, GLuint texture, int shape, auto&& build) {
+        size_t before = effectScratch.indices.size();
+        build();
+        if (effectScratch.indices.size() == before) return;
+        EffectDraw d;
+        d.depth = (toView * glm::vec4(node->Position(), 1.0f)).z;
+        d.additive = additive;
+        d.texture = texture;
+        d.shape = shape;
+        d.firstIndex = before;
+        d.indexCount = effectScratch.indices.size() - before;
+        effectDraws.push_back(d);
+    };
+    for (ParticleSystem* ps : world.FindAll<ParticleSystem>()) {
+        if (!ps->Enabled() || ps->ParticleCount() == 0) continue;
+        const Sprite* sprite = ps->texture.Get();
+        add(ps->GetNode(), ps->additive, sprite ? cache.SpriteTexture(sprite) : 0, sprite ? 2 : 1,
+            [&] { ps->BuildGeometry(view, effectScratch); });
+    }
+    for (TrailRenderer* tr : world.FindAll<TrailRenderer>()) {
+        if (!tr->Enabled()) continue;
+        add(tr->GetNode(), tr->additive, 0, 0, [&] { tr->BuildGeometry(view, effectScratch); });
+    }
+    if (effectDraws.empty()) return;
+    std::stable_sort(effectDraws.begin(), effectDraws.end(),
+                     [](const EffectDraw& a, const EffectDraw& b) { return a.depth > b.depth; });
+
+    glBindVertexArray(effectVao);
+    glBindBuffer(GL_ARRAY_BUFFER, effectVbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(effectScratch.vertices.size() * sizeof(EffectVertex)),
+                 effectScratch.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, effectIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(effectScratch.indices.size() * sizeof(uint32_t)),
+                 effectScratch.indices.data(), GL_STREAM_DRAW);
+    effect.Use();
+    glUniformMatrix4fv(effect.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    GLint shape = effect.Uniform("uShape");
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    for (const EffectDraw& d : effectDraws) {
+        if (d.additive)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1i(shape, d.shape);
+        glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : cache.White());
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(d.firstIndex * sizeof(uint32_t)));
+        ++stats.drawCalls;
+        ++stats.effectDrawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen) {
+    queue.Build(world, &camera);
+    stats.culled += queue.culledCount;
+
+    ShadowProjection sp;
+    if (light && light->shadows && settings.shadows && !queue.shadowCasters.empty()) {
+        EnsureShadowMap(settings.shadowMapSize);
+        sp = FitShadow(light->Direction(), queue.receiverBounds, queue.casterBounds, shadowSize);
+        if (sp.valid) ShadowPass(sp);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    if (camera.clearFlags == CameraClearFlags::Color) {
+        const glm::vec4& c = camera.backgroundColor;
+        glClearColor(c.r, c.g, c.b, c.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (camera.clearFlags == CameraClearFlags::DepthOnly) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+
+    const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
+    mesh.Use();
+    glUniformMatrix4fv(mesh.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
+    glUniformMatrix4fv(mesh.Uniform("uLightViewProjection"), 1, GL_FALSE, &sp.viewProjection[0][0]);
+    glUniform1f(mesh.Uniform("uNormalOffset"), sp.valid ? sp.texelWorldSize * 1.5f : 0.0f);
+    glUniform1f(mesh.Uniform("uShadowTexel"), 1.0f / static_cast<float>(std::max(shadowSize, 1)));
+    glUniform1f(mesh.Uniform("uShadowSoftness"), settings.shadowSoftness);
+    glUniform1f(mesh.Uniform("uShadowStrength"),
+                light ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f);
+    glm::vec3 lightDir = light ? light->Direction() : glm::vec3(0, -1, 0);
+    glm::vec3 lightColor =
+        light ? glm::vec3(light->color) * std::max(light->intensity, 0.0f) : glm::vec3(0.0f);
+    glUniform3fv(mesh.Uniform("uLightDirection"), 1, &lightDir[0]);
+    glUniform3fv(mesh.Uniform("uLightColor"), 1, &lightColor[0]);
+    glUniform3fv(mesh.Uniform("uAmbientSky"), 1, &settings.ambientSky[0]);
+    glUniform3fv(mesh.Uniform("uAmbientGround"), 1, &settings.ambientGround[0]);
+    glm::vec3 eye = camera.GetNode()->Position();
+    glUniform3fv(mesh.Uniform("uCameraPosition"), 1, &eye[0]);
+    glUniform1f(mesh.Uniform("uSpecular"), settings.specular);
+    glUniform1f(mesh.Uniform("uShininess"), std::max(settings.shininess, 1.0f));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+
+    DrawBatches(queue.opaque, false, sp.valid);
+    DrawEffects(world, camera, viewProjection);
+    mesh.Use();
+    DrawBatches(queue.transparent, true, sp.valid);
+}
+
+void Renderer::Impl::DrawWorld(World& world) {
+    stats = RenderStats{};
+    lastWorld = &world;
+    glm::ivec2 screen =
+        window ? window->DrawableSize() : glm::ivec2(world.GetScreen().width, world.GetScreen().height);
+    screen = glm::max(screen, glm::ivec2(1));
+
+    std::vector<Camera*> cameras;
+    for (Camera* c : world.FindAll<Camera>())
+        if (c->Enabled() && !c->HasTargetSize()) cameras.push_back(c);
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    const Light* light = nullptr;
+    for (Light* l : world.FindAll<Light>())
+        if (l->Enabled()) {
+            light = l;
+            break;
+        }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, screen.x, screen.y);
+    if (cameras.empty()) {
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* camera : cameras) DrawCamera(world, *camera, light, screen);
+    stats.cameras = static_cast<int>(cameras.size());
+
+    ui.Draw(world, screen, cache, stats);
+    if (++frames % 120 == 0) cache.Purge();
+    unpresented = true;
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+    // GL objects die with the context; freeing them here would need it current, which a window closed
+    // first no longer is.
+}
+
+bool Renderer::Init(Window& window) {
+    if (impl_->ready) return true;
+    if (!window.IsOpen()) {
+        Log::Error("the renderer needs an open window", "Renderer");
+        return false;
+    }
+    impl_->window = &window;
+    impl_->ready = impl_->Init();
+    if (!impl_->ready) Log::Error("the renderer could not start", "Renderer");
+    return impl_->ready;
+}
+
+bool Renderer::Ready() const {
+    return impl_->ready;
+}
+
+void Renderer::Shutdown() {
+    if (!impl_->ready) return;
+    impl_->Release();
+    impl_->ready = false;
+}
+
+void Renderer::Tick(World& world) {
+    Draw(world);
+    Present();
+}
+
+void Renderer::Draw(World& world) {
+    if (!impl_->ready) return;
+    impl_->DrawWorld(world);
+}
+
+void Renderer::Present() {
+    if (!impl_->ready || !impl_->window) return;
+    impl_->window->SwapBuffers();
+    impl_->unpresented = false;
+}
+
+Image8 Renderer::CaptureFrame() {
+    if (!impl_->ready) return {};
+    if (!impl_->unpresented && impl_->lastWorld) impl_->DrawWorld(*impl_->lastWorld);
+    glm::ivec2 size = impl_->window->DrawableSize();
+    if (size.x <= 0 || size.y <= 0) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return ImageFromFramebuffer(pixels.data(), size.x, size.y);
+}
+
+bool Renderer::SaveScreenshot(const std::string& pngPath) {
+    if (!impl_->ready) {
+        Log::Error("screenshot '" + pngPath + "' not taken: the renderer is not running", "Renderer");
+        return false;
+    }
+    return WritePng(CaptureFrame(), pngPath);
+}
+
+const RenderStats& Renderer::Stats() const {
+    return impl_->stats;
+}
+
+RenderSettings& Renderer::Settings() {
+    return impl_->settings;
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/render/render_stats.h"
+#include "engine/render/screenshot.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+class Window;
+
+// Scene-wide lighting and shadow quality.
+struct RenderSettings {
+    // Hemisphere ambient light: the sky colour lights faces turned up, the ground colour faces turned down.
+    glm::vec3 ambientSky{0.52f, 0.55f, 0.62f};
+    glm::vec3 ambientGround{0.34f, 0.32f, 0.31f};
+    bool shadows = true;
+    int shadowMapSize = 1024;
+    float shadowSoftness = 1.5f;  // spacing of the PCF taps in texels
+    float specular = 0.18f;
+    float shininess = 24.0f;
+};
+
+// The OpenGL ES 3.0 renderer, run as the world's render-phase system at the end of every frame:
+//   per camera (by depth; cameras with a target size of their own are not drawn): clear as the camera
+//   says, shadow map from the first active Light (fitted to what the camera sees), opaque meshes as
+//   instanced batches, particles and trails, transparent meshes far to near;
+//   then every root Canvas in sort order as a screen-space overlay.
+// Construction touches no GL; Init needs the window's context current.
+class Renderer : public FrameSystem {
+  public:
+    Renderer();
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders and makes the shared buffers. False (with an error line) when it fails.
+    bool Init(Window& window);
+    bool Ready() const;
+    // Frees every GL object; the window's context must still be current.
+    void Shutdown();
+
+    // Draws the world and shows it.
+    void Tick(World& world) override;
+    // Draws the world into the back buffer without showing it.
+    void Draw(World& world);
+    // Shows what Draw drew.
+    void Present();
+
+    // Writes what the last frame shows as a PNG (rows top-down). When the frame was already presented,
+    // the world drawn last is drawn again (it must still exist). False with an error line on failure.
+    bool SaveScreenshot(const std::string& pngPath);
+    // The same pixels as an image.
+    Image8 CaptureFrame();
+
+    const RenderStats& Stats() const;
+    RenderSettings& Settings();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
