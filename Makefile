@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 ARGS ?=
 
-.PHONY: play test build debug deps bench format clean
+.PHONY: play test build debug deps bench levels check-content format clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,14 @@ debug: deps build/debug/CMakeCache.txt
 test: debug
 	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Re-cuts the level maps from content/pictures and content/levels.csv; commit what changes.
+levels: build
+	cmake --build build/release --target cubefill-levelgen
+	build/release/tools/level_generator/cubefill-levelgen --content content
+
+check-content: build
+	build/release/cubefill --check-content
 
 bench: build
 	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "asset_set.h"
+#include "level_catalogue.h"
+#include "leveldata/map_data.h"
+#include "leveldata/material_data.h"
+#include "palette.h"
+
+// The assets the compiler derives instead of reading them. Each adds its assets to `bundle`.
+
+inline constexpr const char* kLevelCatalogueKey = "AssetsPackages/Data/Binary/LevelIdData.bytes";
+
+// One lit material per palette colour.
+void GeneratePaletteMaterials(const Palette& palette, const std::string& bundle, AssetSet& assets);
+// One material per background.
+void GenerateBackgroundMaterials(const Palette& palette, const std::string& bundle, AssetSet& assets);
+// "AssetsPackages/Data/Json/MaterialData.json": colour name -> material key.
+void GenerateMaterialTable(const Palette& palette, const std::string& bundle, AssetSet& assets);
+// "AssetsPackages/Data/Binary/LevelIdData.bytes", the catalogue in the game's binary record form.
+void GenerateLevelCatalogue(const LevelCatalogue& catalogue, const std::string& bundle, AssetSet& assets);
+// One thumbnail per level, drawn from its map in the colours of the materials the table names.
+// `maps` holds the checked map of every level by map key.
+void GenerateThumbnails(const LevelCatalogue& catalogue, const std::map<std::string, MapData>& maps,
+                        const MaterialData& table, const std::string& bundle, AssetSet& assets);
