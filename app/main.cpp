@@ -159,8 +159,8 @@ int RunWindow(const Options& options) {
         }
         if (!options.screenshot.empty()) {
             if (renderer.SaveScreenshot(options.screenshot))
-                std::printf("cubefill: wrote %s (%d x %d)\n", options.screenshot.c_str(), world.GetScreen().width,
-                            world.GetScreen().height);
+                std::printf("cubefill: wrote %s (%d x %d)\n", options.screenshot.c_str(),
+                            world.GetScreen().width, world.GetScreen().height);
             else
                 result = 1;
         }
@@ -186,7 +186,8 @@ int main(int argc, char** argv) {
     app.add_flag("--dev", options.dev, "enable the development keys");
     app.add_flag("--headless", options.headless, "run without a window");
     app.add_option("--frames", options.frames, "frames to run, then exit")->check(CLI::NonNegativeNumber);
-    app.add_option("--screenshot", options.screenshot, "write a PNG of the last frame (works without a display)");
+    app.add_option("--screenshot", options.screenshot,
+                   "write a PNG of the last frame (works without a display)");
     app.add_option("--preview-level", options.previewLevel, "show level N as the finished picture")
         ->check(CLI::PositiveNumber);
     app.add_option("--size", options.size, "window size, WIDTHxHEIGHT (default 540x960)");
@@ -198,7 +199,8 @@ int main(int argc, char** argv) {
     engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
     if (options.checkContent) return CheckContent();
     if (engine::Paths::EnsureFolder(engine::Paths::SaveFolder()))
-        engine::Log::AddSink(std::make_shared<engine::FileSink>(engine::Paths::SaveFolder() + "/cubefill.log"));
+        engine::Log::AddSink(
+            std::make_shared<engine::FileSink>(engine::Paths::SaveFolder() + "/cubefill.log"));
 
     if (options.headless) return RunHeadless(options);
     return RunWindow(options);

@@ -13,7 +13,7 @@ class CubePart : public engine::Component {};
 
 // A few live objects do something every frame.
 class Spinner : public engine::Component {
-protected:
+  protected:
     void Update() override {
         GetNode()->SetLocalEulerAngles({0, static_cast<float>(GetWorld().GetClock().FrameCount()), 0});
     }

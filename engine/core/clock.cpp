@@ -13,7 +13,8 @@ double SystemNowMs() {
 
 }  // namespace
 
-Clock::Clock() : realStart_(std::chrono::steady_clock::now()), lastFrame_(realStart_), wallAtStartMs_(SystemNowMs()) {}
+Clock::Clock()
+    : realStart_(std::chrono::steady_clock::now()), lastFrame_(realStart_), wallAtStartMs_(SystemNowMs()) {}
 
 void Clock::UseRealTime() {
     mode_ = Mode::Real;
@@ -54,7 +55,9 @@ void Clock::Suspend(double seconds) {
     // In real mode the steady clock already moved on; the next frame's delta is clamped by maxDelta_.
 }
 
-void Clock::ShiftWallClock(double milliseconds) { wallShiftMs_ += milliseconds; }
+void Clock::ShiftWallClock(double milliseconds) {
+    wallShiftMs_ += milliseconds;
+}
 
 double Clock::WallClockMs() const {
     if (mode_ == Mode::Simulated) return wallAtStartMs_ + simulatedRealTime_ * 1000.0 + wallShiftMs_;

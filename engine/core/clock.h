@@ -9,7 +9,7 @@ namespace engine {
 // the wall clock. A simulated clock advances all of them together by a fixed step, so headless runs
 // and tests see the same behaviour as a real run, only faster.
 class Clock {
-public:
+  public:
     enum class Mode { Real, Simulated };
 
     Clock();
@@ -41,7 +41,7 @@ public:
     // A frame longer than this (a breakpoint, a stall) is clamped so game logic does not jump.
     void SetMaxDelta(float seconds) { maxDelta_ = seconds; }
 
-private:
+  private:
     Mode mode_ = Mode::Real;
     double step_ = 1.0 / 60.0;
     std::chrono::steady_clock::time_point realStart_;

@@ -41,9 +41,9 @@ const char* AnsiColour(std::string_view name) {
         const char* code;
     };
     static constexpr Entry table[] = {
-        {"red", "\x1b[31m"},   {"green", "\x1b[32m"},   {"yellow", "\x1b[33m"}, {"blue", "\x1b[34m"},
-        {"magenta", "\x1b[35m"}, {"cyan", "\x1b[36m"}, {"white", "\x1b[37m"},  {"grey", "\x1b[90m"},
-        {"gray", "\x1b[90m"},  {"orange", "\x1b[33m"}, {"black", "\x1b[30m"},
+        {"red", "\x1b[31m"},     {"green", "\x1b[32m"},  {"yellow", "\x1b[33m"}, {"blue", "\x1b[34m"},
+        {"magenta", "\x1b[35m"}, {"cyan", "\x1b[36m"},   {"white", "\x1b[37m"},  {"grey", "\x1b[90m"},
+        {"gray", "\x1b[90m"},    {"orange", "\x1b[33m"}, {"black", "\x1b[30m"},
     };
     for (const auto& e : table)
         if (e.name == name) return e.code;
@@ -85,9 +85,12 @@ std::string Format(const LogEntry& entry, std::string_view message) {
 
 const char* SeverityName(LogSeverity severity) {
     switch (severity) {
-        case LogSeverity::Info: return "info";
-        case LogSeverity::Warning: return "warning";
-        case LogSeverity::Error: return "error";
+        case LogSeverity::Info:
+            return "info";
+        case LogSeverity::Warning:
+            return "warning";
+        case LogSeverity::Error:
+            return "error";
     }
     return "?";
 }
@@ -102,16 +105,22 @@ void Log::Write(LogSeverity severity, std::string_view message, std::string_view
     }
 }
 
-void Log::AddSink(std::shared_ptr<LogSink> sink) { State().sinks.push_back(std::move(sink)); }
+void Log::AddSink(std::shared_ptr<LogSink> sink) {
+    State().sinks.push_back(std::move(sink));
+}
 
 void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
     auto& sinks = State().sinks;
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
-void Log::ClearSinks() { State().sinks.clear(); }
+void Log::ClearSinks() {
+    State().sinks.clear();
+}
 
-void Log::SetConsoleEnabled(bool enabled) { State().consoleEnabled = enabled; }
+void Log::SetConsoleEnabled(bool enabled) {
+    State().consoleEnabled = enabled;
+}
 
 std::string StripRichText(std::string_view text) {
     return Rewrite(text, [](std::string_view, std::string_view, bool) { return std::string(); });
@@ -153,7 +162,9 @@ void FileSink::Write(const LogEntry& entry) {
     std::fflush(file_);
 }
 
-void CaptureSink::Write(const LogEntry& entry) { entries_.push_back(entry); }
+void CaptureSink::Write(const LogEntry& entry) {
+    entries_.push_back(entry);
+}
 
 size_t CaptureSink::Count(LogSeverity severity, std::string_view text) const {
     return std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
@@ -166,8 +177,12 @@ bool CaptureSink::Contains(std::string_view text) const {
                        [&](const LogEntry& e) { return e.message.find(text) != std::string::npos; });
 }
 
-ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureSink>()) { Log::AddSink(sink_); }
+ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureSink>()) {
+    Log::AddSink(sink_);
+}
 
-ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(sink_); }
+ScopedLogCapture::~ScopedLogCapture() {
+    Log::RemoveSink(sink_);
+}
 
 }  // namespace engine

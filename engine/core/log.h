@@ -20,14 +20,14 @@ struct LogEntry {
 };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void Write(const LogEntry& entry) = 0;
 };
 
 // The engine log: every entry goes to every installed sink.
 class Log {
-public:
+  public:
     static void Write(LogSeverity severity, std::string_view message, std::string_view origin = {});
     static void Info(std::string_view message, std::string_view origin = {}) {
         Write(LogSeverity::Info, message, origin);
@@ -53,31 +53,31 @@ std::string StripRichText(std::string_view text);
 std::string RichTextToAnsi(std::string_view text);
 
 class ConsoleSink : public LogSink {
-public:
+  public:
     // colour: true for ANSI colours, false to strip markup; default follows whether stderr is a TTY.
     ConsoleSink();
     explicit ConsoleSink(bool colour) : colour_(colour) {}
     void Write(const LogEntry& entry) override;
 
-private:
+  private:
     bool colour_;
 };
 
 // Appends plain-text lines to a file; markup is stripped.
 class FileSink : public LogSink {
-public:
+  public:
     explicit FileSink(const std::string& path);
     ~FileSink() override;
     bool IsOpen() const { return file_ != nullptr; }
     void Write(const LogEntry& entry) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
 // Keeps every entry in memory; tests read what was logged.
 class CaptureSink : public LogSink {
-public:
+  public:
     void Write(const LogEntry& entry) override;
     const std::vector<LogEntry>& Entries() const { return entries_; }
     void Clear() { entries_.clear(); }
@@ -86,13 +86,13 @@ public:
     bool Contains(std::string_view text) const;
     bool Contains(LogSeverity severity, std::string_view text) const { return Count(severity, text) > 0; }
 
-private:
+  private:
     std::vector<LogEntry> entries_;
 };
 
 // Installs a capture sink for the lifetime of the guard.
 class ScopedLogCapture {
-public:
+  public:
     ScopedLogCapture();
     ~ScopedLogCapture();
     ScopedLogCapture(const ScopedLogCapture&) = delete;
@@ -100,7 +100,7 @@ public:
     CaptureSink& operator*() { return *sink_; }
     CaptureSink* operator->() { return sink_.get(); }
 
-private:
+  private:
     std::shared_ptr<CaptureSink> sink_;
 };
 

@@ -7,7 +7,7 @@ namespace engine {
 
 // The engine's one random generator. Seeded from the clock at start; tests seed it.
 class Random {
-public:
+  public:
     static void Seed(uint32_t seed);
     // lo <= result < hi; returns lo when hi <= lo.
     static int Range(int lo, int hi);

@@ -4,12 +4,24 @@
 
 namespace engine {
 
-void InputState::QueuePointerDown(glm::vec2 p) { queue_.push_back({Kind::PointerDown, p}); }
-void InputState::QueuePointerMove(glm::vec2 p) { queue_.push_back({Kind::PointerMove, p}); }
-void InputState::QueuePointerUp(glm::vec2 p) { queue_.push_back({Kind::PointerUp, p}); }
-void InputState::QueueKey(Key key) { queue_.push_back({Kind::KeyPress, {}, static_cast<int>(key)}); }
-void InputState::QueueTouchDown(int id, glm::vec2 p) { queue_.push_back({Kind::TouchDown, p, id}); }
-void InputState::QueueTouchMove(int id, glm::vec2 p) { queue_.push_back({Kind::TouchMove, p, id}); }
+void InputState::QueuePointerDown(glm::vec2 p) {
+    queue_.push_back({Kind::PointerDown, p});
+}
+void InputState::QueuePointerMove(glm::vec2 p) {
+    queue_.push_back({Kind::PointerMove, p});
+}
+void InputState::QueuePointerUp(glm::vec2 p) {
+    queue_.push_back({Kind::PointerUp, p});
+}
+void InputState::QueueKey(Key key) {
+    queue_.push_back({Kind::KeyPress, {}, static_cast<int>(key)});
+}
+void InputState::QueueTouchDown(int id, glm::vec2 p) {
+    queue_.push_back({Kind::TouchDown, p, id});
+}
+void InputState::QueueTouchMove(int id, glm::vec2 p) {
+    queue_.push_back({Kind::TouchMove, p, id});
+}
 void InputState::QueueTouchUp(int id, glm::vec2 p, bool canceled) {
     queue_.push_back({canceled ? Kind::TouchCancel : Kind::TouchUp, p, id});
 }
@@ -43,13 +55,17 @@ void InputState::BeginFrame() {
                 primaryDown_ = true;
                 primaryHeld_ = true;
                 break;
-            case Kind::PointerMove: pointer_ = e.position; break;
+            case Kind::PointerMove:
+                pointer_ = e.position;
+                break;
             case Kind::PointerUp:
                 pointer_ = e.position;
                 if (primaryHeld_) primaryUp_ = true;
                 primaryHeld_ = false;
                 break;
-            case Kind::KeyPress: keysPressed_.push_back(static_cast<Key>(e.id)); break;
+            case Kind::KeyPress:
+                keysPressed_.push_back(static_cast<Key>(e.id));
+                break;
             case Kind::TouchDown:
                 if (Touch* t = FindTouch(e.id)) {
                     t->position = e.position;

@@ -13,9 +13,60 @@ enum class Key : int {
     Return = 13,
     Escape = 27,
     Space = 32,
-    Digit0 = '0', Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
-    A = 'a', B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Left = 256, Right, Up, Down, PageUp, PageDown, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Digit0 = '0',
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    A = 'a',
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Left = 256,
+    Right,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
@@ -30,7 +81,7 @@ struct Touch {
 // What the player did this frame. A platform backend (or a test) queues events as they arrive;
 // the world applies them at the start of the next frame, so a whole frame sees one consistent state.
 class InputState {
-public:
+  public:
     void QueuePointerDown(glm::vec2 position);
     void QueuePointerMove(glm::vec2 position);
     void QueuePointerUp(glm::vec2 position);
@@ -53,8 +104,17 @@ public:
     bool KeyPressed(Key key) const;
     bool AnyKeyPressed() const { return !keysPressed_.empty(); }
 
-private:
-    enum class Kind { PointerDown, PointerMove, PointerUp, KeyPress, TouchDown, TouchMove, TouchUp, TouchCancel };
+  private:
+    enum class Kind {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        KeyPress,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        TouchCancel
+    };
     struct Event {
         Kind kind;
         glm::vec2 position{0.0f};

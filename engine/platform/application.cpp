@@ -29,9 +29,13 @@ const std::string& Application::Version() {
     return version;
 }
 
-std::string Application::DataPath() { return Paths::DataFolder(); }
+std::string Application::DataPath() {
+    return Paths::DataFolder();
+}
 
-std::string Application::PersistentDataPath() { return Paths::SaveFolder(); }
+std::string Application::PersistentDataPath() {
+    return Paths::SaveFolder();
+}
 
 InternetReachability Application::GetInternetReachability() {
     if (ReachabilityOverride()) return *ReachabilityOverride();
@@ -40,6 +44,8 @@ InternetReachability Application::GetInternetReachability() {
     return InternetReachability::ReachableViaLocalArea;
 }
 
-void Application::SetInternetReachability(InternetReachability value) { ReachabilityOverride() = value; }
+void Application::SetInternetReachability(InternetReachability value) {
+    ReachabilityOverride() = value;
+}
 
 }  // namespace engine

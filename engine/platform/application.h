@@ -8,7 +8,7 @@ enum class InternetReachability { NotReachable, ReachableViaCarrier, ReachableVi
 
 // What the platform tells the game about the application itself.
 class Application {
-public:
+  public:
     static const std::string& ProductName();
     // The build's version (the project version in CMake).
     static const std::string& Version();

@@ -27,11 +27,17 @@ std::string Paths::SaveFolder() {
     return std::string(home && *home ? home : ".") + "/.local/share/cubefill";
 }
 
-void Paths::SetSaveFolder(std::string folder) { SaveOverride() = std::move(folder); }
+void Paths::SetSaveFolder(std::string folder) {
+    SaveOverride() = std::move(folder);
+}
 
-std::string Paths::DataFolder() { return DataOverride().empty() ? std::string("data") : DataOverride(); }
+std::string Paths::DataFolder() {
+    return DataOverride().empty() ? std::string("data") : DataOverride();
+}
 
-void Paths::SetDataFolder(std::string folder) { DataOverride() = std::move(folder); }
+void Paths::SetDataFolder(std::string folder) {
+    DataOverride() = std::move(folder);
+}
 
 bool Paths::EnsureFolder(const std::string& folder) {
     std::error_code ec;

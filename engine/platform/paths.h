@@ -6,7 +6,7 @@ namespace engine {
 
 // Where the game keeps what it writes (settings store, logs, events) and where it reads its shipped data.
 class Paths {
-public:
+  public:
     // $XDG_DATA_HOME/cubefill, else ~/.local/share/cubefill, unless overridden (--save-dir).
     static std::string SaveFolder();
     static void SetSaveFolder(std::string folder);

@@ -12,7 +12,9 @@ namespace engine {
 
 Component::~Component() = default;
 
-World& Component::GetWorld() const { return node_->GetWorld(); }
+World& Component::GetWorld() const {
+    return node_->GetWorld();
+}
 
 bool Component::IsActiveAndEnabled() const {
     return enabled_ && !IsDestroyed() && node_ && node_->ActiveInHierarchy();
@@ -28,11 +30,17 @@ void Component::Destroy() {
     if (node_) node_->GetWorld().Destroy(this);
 }
 
-RoutineId Component::StartRoutine(Routine routine) { return GetWorld().StartRoutine(this, std::move(routine)); }
+RoutineId Component::StartRoutine(Routine routine) {
+    return GetWorld().StartRoutine(this, std::move(routine));
+}
 
-void Component::StopRoutine(RoutineId id) { GetWorld().StopRoutine(id); }
+void Component::StopRoutine(RoutineId id) {
+    GetWorld().StopRoutine(id);
+}
 
-void Component::StopAllRoutines() { GetWorld().StopRoutinesOf(this); }
+void Component::StopAllRoutines() {
+    GetWorld().StopRoutinesOf(this);
+}
 
 std::string Component::TypeName() const {
     const char* mangled = typeid(*this).name();

@@ -22,7 +22,7 @@ using RoutineId = uint64_t;
 //   OnDestroy  once, at the end of the frame it was destroyed in
 // plus the application's focus, pause and quit notices.
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     Node* GetNode() const { return node_; }
@@ -50,7 +50,7 @@ public:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
-protected:
+  protected:
     Component() = default;
 
     virtual void Awake() {}
@@ -62,7 +62,7 @@ protected:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class Node;
     friend class World;
 

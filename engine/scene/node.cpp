@@ -164,9 +164,13 @@ void Node::SetLocalRotation(const glm::quat& q) {
     MarkDirty();
 }
 
-glm::vec3 Node::LocalEulerAngles() const { return QuatToEuler(localRotation_); }
+glm::vec3 Node::LocalEulerAngles() const {
+    return QuatToEuler(localRotation_);
+}
 
-void Node::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
+void Node::SetLocalEulerAngles(const glm::vec3& degrees) {
+    SetLocalRotation(EulerToQuat(degrees));
+}
 
 void Node::SetLocalScale(const glm::vec3& s) {
     localScale_ = s;
@@ -183,7 +187,9 @@ const glm::mat4& Node::LocalToWorld() const {
     return localToWorld_;
 }
 
-glm::vec3 Node::Position() const { return glm::vec3(LocalToWorld()[3]); }
+glm::vec3 Node::Position() const {
+    return glm::vec3(LocalToWorld()[3]);
+}
 
 void Node::SetPosition(const glm::vec3& p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
@@ -199,9 +205,13 @@ void Node::SetRotation(const glm::quat& q) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
 }
 
-glm::vec3 Node::EulerAngles() const { return QuatToEuler(Rotation()); }
+glm::vec3 Node::EulerAngles() const {
+    return QuatToEuler(Rotation());
+}
 
-void Node::SetEulerAngles(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+void Node::SetEulerAngles(const glm::vec3& degrees) {
+    SetRotation(EulerToQuat(degrees));
+}
 
 glm::vec3 Node::LossyScale() const {
     glm::vec3 s = localScale_;
@@ -209,7 +219,9 @@ glm::vec3 Node::LossyScale() const {
     return s;
 }
 
-glm::vec3 Node::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f)); }
+glm::vec3 Node::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f));
+}
 
 glm::vec3 Node::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(glm::inverse(LocalToWorld()) * glm::vec4(p, 1.0f));
@@ -241,6 +253,8 @@ void Node::MarkSubtreeDestroyed() {
     for (auto& child : children_) child->MarkSubtreeDestroyed();
 }
 
-void Node::Destroy() { world_->Destroy(this); }
+void Node::Destroy() {
+    world_->Destroy(this);
+}
 
 }  // namespace engine

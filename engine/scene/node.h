@@ -18,7 +18,7 @@ class World;
 // Node and transform are one class. Nodes are created by World::CreateNode and owned by their parent
 // (or by the world for root nodes).
 class Node : public Object {
-public:
+  public:
     ~Node() override;
 
     World& GetWorld() const { return *world_; }
@@ -129,7 +129,7 @@ public:
     // Deferred to the end of the frame; the node, its children and their components read as absent at once.
     void Destroy();
 
-private:
+  private:
     friend class World;
     friend class Component;
     Node(World* world, std::string name);

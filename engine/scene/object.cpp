@@ -27,7 +27,9 @@ Object::Object() {
     r.live.emplace(id_, this);
 }
 
-Object::~Object() { GetRegistry().live.erase(id_); }
+Object::~Object() {
+    GetRegistry().live.erase(id_);
+}
 
 Object* Object::FindById(uint32_t id) {
     const auto& live = GetRegistry().live;
@@ -35,6 +37,8 @@ Object* Object::FindById(uint32_t id) {
     return it == live.end() ? nullptr : it->second;
 }
 
-size_t Object::LiveCount() { return GetRegistry().live.size(); }
+size_t Object::LiveCount() {
+    return GetRegistry().live.size();
+}
 
 }  // namespace engine

@@ -9,7 +9,7 @@ namespace engine {
 // The instance id is unique among live objects; a destroyed object reads as absent through Ref at once,
 // even while its memory lives on until the end of the frame.
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
@@ -21,14 +21,13 @@ public:
     static Object* FindById(uint32_t id);
     static size_t LiveCount();
 
-protected:
+  protected:
     Object();
 
-private:
+  private:
     friend class Node;
     friend class World;
     void MarkDestroyed() { destroyed_ = true; }
-
 
     uint32_t id_;
     bool destroyed_ = false;
@@ -37,7 +36,7 @@ private:
 // A weak reference: Get() returns null once the object is destroyed (at once) or deleted.
 template <typename T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(T* object) : ptr_(object), id_(object ? object->InstanceId() : 0) {}  // NOLINT: implicit by design
 
@@ -52,7 +51,7 @@ public:
     bool operator==(const Ref& other) const { return Get() == other.Get(); }
     void Reset() { *this = Ref(); }
 
-private:
+  private:
     T* ptr_ = nullptr;
     uint32_t id_ = 0;
 };

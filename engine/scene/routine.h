@@ -22,7 +22,7 @@ namespace engine {
 // It runs at once up to its first wait; later steps run in the frame's routine phase, after updates.
 // It stops when its component is destroyed or when stopped by id.
 class Routine {
-public:
+  public:
     struct promise_type {
         std::function<bool()> waitUntil;  // empty: resume in the next routine phase
         std::unique_ptr<Routine> child;   // a nested routine this one waits for
@@ -66,7 +66,7 @@ public:
     bool await_suspend(Handle parent);
     void await_resume() noexcept {}
 
-private:
+  private:
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};

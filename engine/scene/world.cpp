@@ -20,7 +20,9 @@ std::string Origin(const Component* c) {
 
 }  // namespace
 
-World::World() { g_current = this; }
+World::World() {
+    g_current = this;
+}
 
 World::~World() {
     // Systems first, while every node still exists; one created during the teardown below is freed
@@ -33,9 +35,13 @@ World::~World() {
     if (g_current == this) g_current = nullptr;
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+    return g_current;
+}
 
-void World::MakeCurrent() { g_current = this; }
+void World::MakeCurrent() {
+    g_current = this;
+}
 
 Node* World::CreateNode(std::string name, Node* parent) {
     std::unique_ptr<Node> node(new Node(this, std::move(name)));
@@ -99,7 +105,9 @@ void World::Unregister(Component* c) {
     c->updateIndex_ = kNotListed;
 }
 
-size_t World::ComponentCount() const { return components_.size() - removedComponents_; }
+size_t World::ComponentCount() const {
+    return components_.size() - removedComponents_;
+}
 
 void World::QueueStart(Component* c) {
     if (c->started_ || c->queuedForStart_) return;
@@ -256,13 +264,16 @@ void World::RunRoutines() {
         GuardCall([&] { done = e->routine.Advance(); }, "routine", owner);
         if (done) e->stopped = true;
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& e) { return e->stopped; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(), [](const auto& e) { return e->stopped; }),
+        routines_.end());
 }
 
 // --- systems ---
 
-void World::AddSystem(FramePhase phase, FrameSystem* system) { systems_.emplace_back(phase, system); }
+void World::AddSystem(FramePhase phase, FrameSystem* system) {
+    systems_.emplace_back(phase, system);
+}
 
 void World::RemoveSystem(FrameSystem* system) {
     systems_.erase(std::remove_if(systems_.begin(), systems_.end(),

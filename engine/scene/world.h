@@ -18,7 +18,7 @@ class World;
 
 // Per-frame work of an engine part that is not a component (tweens, renderer).
 class FrameSystem {
-public:
+  public:
     virtual ~FrameSystem() = default;
     virtual void Tick(World& world) = 0;
 };
@@ -30,7 +30,7 @@ enum class FramePhase { Tweens, Render };
 //   → deferred destroys → render.
 // Exceptions thrown by any callback are caught here, logged at error severity, and the frame goes on.
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -107,7 +107,7 @@ public:
     // Number of components attached (live or awaiting deletion).
     size_t ComponentCount() const;
 
-private:
+  private:
     friend class Node;
     friend class Component;
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 float ParseFloat(std::string_view piece, std::string_view whole) {
     while (!piece.empty() && IsBlank(piece.front())) piece.remove_prefix(1);
@@ -19,7 +21,8 @@ float ParseFloat(std::string_view piece, std::string_view whole) {
     float value = 0;
     auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
     if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size())
-        throw std::invalid_argument("not a number: '" + std::string(piece) + "' in '" + std::string(whole) + "'");
+        throw std::invalid_argument("not a number: '" + std::string(piece) + "' in '" + std::string(whole) +
+                                    "'");
     return value;
 }
 
@@ -42,8 +45,7 @@ Vector3 CommonTools::StringToVector3(std::string_view s) {
             start = i + 1;
         }
     }
-    if (pieces.size() < 3)
-        throw std::invalid_argument("expected three numbers in '" + std::string(s) + "'");
+    if (pieces.size() < 3) throw std::invalid_argument("expected three numbers in '" + std::string(s) + "'");
     return {ParseFloat(pieces[0], s) / 1000.0f, ParseFloat(pieces[1], s) / 1000.0f,
             ParseFloat(pieces[2], s) / 1000.0f};
 }

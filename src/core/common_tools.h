@@ -10,7 +10,7 @@ using Vector3 = glm::vec3;
 using Color = glm::vec4;  // RGBA, channels 0..1
 
 class CommonTools {
-public:
+  public:
     // Text of three numbers in thousandths of a world unit, "(1500, -250, 0)" → (1.5, -0.25, 0).
     // Throws std::invalid_argument when there are fewer than three numbers or a piece is not a number.
     static Vector3 StringToVector3(std::string_view s);

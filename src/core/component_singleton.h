@@ -12,7 +12,7 @@
 // its node kept across scene loads. A duplicate removes its own node when it is created.
 template <typename T>
 class ComponentSingleton : public engine::Component {
-public:
+  public:
     static T* Instance() {
         if (T* live = mInstance.Get()) return live;
         // Recursive: attaching the new component runs its creation step, which reads Instance again.
@@ -33,7 +33,7 @@ public:
         return mInstance.Get();
     }
 
-protected:
+  protected:
     ComponentSingleton() = default;
 
     // The creation step; derived classes that replace it call this first.
@@ -47,7 +47,7 @@ protected:
         }
     }
 
-private:
+  private:
     static inline engine::Ref<T> mInstance;
     static inline std::recursive_mutex mMutex;
 };

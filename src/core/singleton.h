@@ -5,7 +5,7 @@
 // Base of the plain (non-component) managers: one instance, created on first access, kept for the run.
 template <typename T>
 class Singleton {
-public:
+  public:
     static T* Instance() {
         if (mInstance) return mInstance;
         std::lock_guard<std::mutex> lock(mMutex);
@@ -14,10 +14,10 @@ public:
         return mInstance;
     }
 
-protected:
+  protected:
     Singleton() = default;
 
-private:
+  private:
     static inline T* mInstance = nullptr;
     static inline std::mutex mMutex;
 };

@@ -9,11 +9,16 @@ TimerScheduler::TimerScheduler(ClockFn clock) : clock_(std::move(clock)) {}
 
 double TimerScheduler::ToMilliseconds(double delay, TimerUnit unit, const char* errorLine) const {
     switch (unit) {
-        case TimerUnit::Millisecond: return delay;
-        case TimerUnit::Second: return delay * 1000.0;
-        case TimerUnit::Minute: return delay * 1000.0 * 60;
-        case TimerUnit::Hour: return delay * 1000.0 * 60 * 60;
-        case TimerUnit::Day: return delay * 1000.0 * 60 * 60 * 24;
+        case TimerUnit::Millisecond:
+            return delay;
+        case TimerUnit::Second:
+            return delay * 1000.0;
+        case TimerUnit::Minute:
+            return delay * 1000.0 * 60;
+        case TimerUnit::Hour:
+            return delay * 1000.0 * 60 * 60;
+        case TimerUnit::Day:
+            return delay * 1000.0 * 60 * 60 * 24;
     }
     if (log_) log_(errorLine);
     return delay;
@@ -41,9 +46,13 @@ int TimerScheduler::AddFrameTask(Callback callback, int delay, int count) {
     return tid;
 }
 
-void TimerScheduler::DeleteTimeTask(int tid) { deleteTime_.push_back(tid); }
+void TimerScheduler::DeleteTimeTask(int tid) {
+    deleteTime_.push_back(tid);
+}
 
-void TimerScheduler::DeleteFrameTask(int tid) { deleteFrame_.push_back(tid); }
+void TimerScheduler::DeleteFrameTask(int tid) {
+    deleteFrame_.push_back(tid);
+}
 
 namespace {
 
@@ -82,7 +91,8 @@ void TimerScheduler::Fire(const Callback& callback, int tid) {
     try {
         callback(tid);
     } catch (const std::exception& e) {
-        engine::Log::Error(std::string("timer task ") + std::to_string(tid) + " threw: " + e.what(), "TimerSys");
+        engine::Log::Error(std::string("timer task ") + std::to_string(tid) + " threw: " + e.what(),
+                           "TimerSys");
     } catch (...) {
         engine::Log::Error("timer task " + std::to_string(tid) + " threw: unknown exception", "TimerSys");
     }
@@ -111,7 +121,8 @@ void TimerScheduler::RunDue(std::vector<Task>& active, Due isDue) {
 }
 
 template <typename Task>
-void TimerScheduler::RunDeletions(std::vector<Task>& active, std::vector<Task>& pending, std::vector<int>& requests) {
+void TimerScheduler::RunDeletions(std::vector<Task>& active, std::vector<Task>& pending,
+                                  std::vector<int>& requests) {
     for (int tid : requests) {
         auto erase = [&](std::vector<Task>& list) {
             auto it = std::find_if(list.begin(), list.end(), [&](const Task& t) { return t.id == tid; });

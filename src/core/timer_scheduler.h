@@ -12,7 +12,7 @@ enum class TimerUnit : int32_t { Millisecond = 0, Second = 1, Minute = 2, Hour =
 // Tasks added during an update wait for the next one (frame tasks added by a time task excepted, see
 // Update); deletions are requests handled after the due tasks of the next update have fired.
 class TimerScheduler {
-public:
+  public:
     using Callback = std::function<void(int)>;
     using ClockFn = std::function<double()>;
     using LogFn = std::function<void(const std::string&)>;
@@ -38,7 +38,7 @@ public:
     // The next id the counter will consider (tests of the wrap-around set it).
     void SetIdCounterForTesting(int value) { idCounter_ = value; }
 
-private:
+  private:
     struct TimeTask {
         int id;
         Callback callback;

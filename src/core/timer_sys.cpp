@@ -10,13 +10,17 @@ void TimerSys::Awake() {
     pt_->SetLog([](const std::string& line) { engine::Log::Info(line); });
 }
 
-void TimerSys::Update() { pt_->Update(); }
+void TimerSys::Update() {
+    pt_->Update();
+}
 
 int TimerSys::AddTimeTask(TimerScheduler::Callback callback, double delay, TimerUnit timeUnit, int count) {
     return pt_->AddTimeTask(std::move(callback), delay, timeUnit, count);
 }
 
-void TimerSys::DeleteTimeTask(int tid) { pt_->DeleteTimeTask(tid); }
+void TimerSys::DeleteTimeTask(int tid) {
+    pt_->DeleteTimeTask(tid);
+}
 
 bool TimerSys::ReplaceTimeTask(int tid, TimerScheduler::Callback callback, double delay, TimerUnit timeUnit,
                                int count) {
@@ -27,7 +31,9 @@ int TimerSys::AddFrameTask(TimerScheduler::Callback callback, int delay, int cou
     return pt_->AddFrameTask(std::move(callback), delay, count);
 }
 
-void TimerSys::DeleteFrameTask(int tid) { pt_->DeleteFrameTask(tid); }
+void TimerSys::DeleteFrameTask(int tid) {
+    pt_->DeleteFrameTask(tid);
+}
 
 bool TimerSys::ReplaceFrameTask(int tid, TimerScheduler::Callback callback, int delay, int count) {
     return pt_->ReplaceFrameTask(tid, std::move(callback), delay, count);

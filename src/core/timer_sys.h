@@ -8,9 +8,9 @@
 // The game's one service for delayed and repeated actions, on the device's wall clock, driven by its
 // per-frame update. Created on first access.
 class TimerSys : public ComponentSingleton<TimerSys> {
-public:
-    int AddTimeTask(TimerScheduler::Callback callback, double delay, TimerUnit timeUnit = TimerUnit::Millisecond,
-                    int count = 1);
+  public:
+    int AddTimeTask(TimerScheduler::Callback callback, double delay,
+                    TimerUnit timeUnit = TimerUnit::Millisecond, int count = 1);
     void DeleteTimeTask(int tid);
     bool ReplaceTimeTask(int tid, TimerScheduler::Callback callback, double delay,
                          TimerUnit timeUnit = TimerUnit::Millisecond, int count = 1);
@@ -20,10 +20,10 @@ public:
 
     TimerScheduler& Scheduler() { return *pt_; }
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     std::unique_ptr<TimerScheduler> pt_;
 };

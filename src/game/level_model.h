@@ -10,7 +10,7 @@
 // The record of one loaded level: its map placed in the middle of the 21 x 21 board, the world
 // position of its background and the number of waves its blocks are dealt in.
 class LevelModel {
-public:
+  public:
     static constexpr int BOARD = 21;
     static constexpr int CENTER = 10;
     using Board = std::array<std::array<int, BOARD>, BOARD>;
@@ -47,7 +47,7 @@ public:
     // The wave count of the map's chosen cutting (steps 3 to 7 of Init); fills the playable/fixed lists.
     int CountWaves(const ::MapData& data);
 
-private:
+  private:
     std::string name;
     int levelId = 0;
     ::MapData mapData;

@@ -112,7 +112,8 @@ std::string LevelPreview::ChooseBackground(int levelId, const std::vector<std::s
 }
 
 void LevelPreview::ClearBoard() {
-    for (auto it = cubes_.rbegin(); it != cubes_.rend(); ++it) ObjectManager::Instance()->ReleaseResource(*it);
+    for (auto it = cubes_.rbegin(); it != cubes_.rend(); ++it)
+        ObjectManager::Instance()->ReleaseResource(*it);
     cubes_.clear();
 }
 
@@ -126,7 +127,8 @@ void LevelPreview::FitCamera(int width, int height) {
     const float extentX = static_cast<float>(std::max(width, 5)) * 0.5f + 1.5f;
     const float extentZ = static_cast<float>(std::max(height, 5)) * 0.5f + 1.5f;
     const float byWidth = extentX / std::tan(halfH);
-    const float byDepth = extentZ * std::sin(glm::radians(pitch)) / std::tan(halfV) + extentZ * std::cos(glm::radians(pitch));
+    const float byDepth =
+        extentZ * std::sin(glm::radians(pitch)) / std::tan(halfV) + extentZ * std::cos(glm::radians(pitch));
     const float distance = std::max(byWidth, byDepth);
     engine::Node* node = camera_->GetNode();
     node->SetEulerAngles({pitch, 0.0f, 0.0f});
@@ -176,7 +178,8 @@ void LevelPreview::Update() {
     if (!browsing) return;
     const engine::InputState& input = GetWorld().GetInput();
     int step = 0;
-    if (input.KeyPressed(engine::Key::Right) || input.KeyPressed(engine::Key::N) || input.PrimaryUp()) step = 1;
+    if (input.KeyPressed(engine::Key::Right) || input.KeyPressed(engine::Key::N) || input.PrimaryUp())
+        step = 1;
     if (input.KeyPressed(engine::Key::Left) || input.KeyPressed(engine::Key::P)) step = -1;
     if (step == 0) return;
     const int count = LevelManager::Instance()->LevelCount();

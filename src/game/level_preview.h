@@ -18,7 +18,7 @@ class Text;
 // through the resource framework, so it is also the content author's check of a picture.
 // With keys: right/N next level, left/P previous; a tap moves on to the next level.
 class LevelPreview : public engine::Component {
-public:
+  public:
     // Builds the board of level number id; false (with an error line) when its content is broken.
     bool Show(int levelId);
     int LevelId() const { return levelId_; }
@@ -26,11 +26,11 @@ public:
     const std::string& BackgroundName() const { return backgroundName_; }
     bool browsing = true;
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     engine::Material* LoadMaterial(const std::string& key);
     engine::Material* ColourMaterial(const std::string& name);
     std::string ChooseBackground(int levelId, const std::vector<std::string>& colours);

@@ -40,10 +40,12 @@ void CheckCatalogue(const LevelIdData& data) {
         throw Problem("catalogue ids are not exactly 0.." + std::to_string(n - 1));
     std::map<std::string, const LevelIDDetailsBase*> details;
     for (const auto& row : data.AllLevelIdDetailsList)
-        if (!details.emplace(row.CnName, &row).second) throw Problem("details row '" + row.CnName + "' is repeated");
+        if (!details.emplace(row.CnName, &row).second)
+            throw Problem("details row '" + row.CnName + "' is repeated");
     std::map<std::string, int> groups;
     for (const auto& row : data.AllLevelGroupList)
-        if (!groups.emplace(row.CnName, row.Index).second) throw Problem("group row '" + row.CnName + "' is repeated");
+        if (!groups.emplace(row.CnName, row.Index).second)
+            throw Problem("group row '" + row.CnName + "' is repeated");
     std::map<int, int> perGroup;
     for (const auto& row : data.AllLevelIdList) {
         auto d = details.find(row.CnName);
@@ -53,7 +55,8 @@ void CheckCatalogue(const LevelIdData& data) {
             throw Problem("level '" + row.CnName + "' has an incomplete details row");
         auto g = groups.find(row.CnName);
         if (g == groups.end()) throw Problem("level '" + row.CnName + "' has no group row");
-        if (++perGroup[g->second] > 25) throw Problem("group " + std::to_string(g->second) + " holds more than 25 levels");
+        if (++perGroup[g->second] > 25)
+            throw Problem("group " + std::to_string(g->second) + " holds more than 25 levels");
     }
 }
 
@@ -70,17 +73,17 @@ void CheckCutting(const MapData& map) {
             auto it = covered.find({x, y});
             const int times = it == covered.end() ? 0 : it->second;
             if (value != 0 && times != 1)
-                throw Problem("picture cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is covered " +
-                              std::to_string(times) + " times");
+                throw Problem("picture cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                              ") is covered " + std::to_string(times) + " times");
             if (value == 0 && times != 0)
-                throw Problem("empty cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is in a block");
+                throw Problem("empty cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                              ") is in a block");
         }
     if (static_cast<size_t>(map.UseBlockIndex) < map.WaveDatas.size()) {
         for (const auto& wave : map.WaveDatas[static_cast<size_t>(map.UseBlockIndex)])
             for (const Block& listed : wave) {
-                bool real = std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) {
-                    return b.value == listed.value;
-                });
+                bool real = std::any_of(blocks.begin(), blocks.end(),
+                                        [&](const Block& b) { return b.value == listed.value; });
                 if (!real) throw Problem("a wave lists a block that is not in the cutting");
             }
     }
@@ -96,7 +99,8 @@ bool CheckShippedContent(ContentSummary* summary, std::string* problem) {
         if (!data) throw Problem("cannot read " + LevelManager::LEVELIDDATAFILEPATH);
         CheckCatalogue(*data);
         current = "the material table";
-        MaterialData materials = MaterialData::FromJson(LoadText("AssetsPackages/Data/Json/MaterialData.json"));
+        MaterialData materials =
+            MaterialData::FromJson(LoadText("AssetsPackages/Data/Json/MaterialData.json"));
         for (const auto& [name, key] : materials.MatPath)
             if (!InCatalogue(key)) throw Problem("material '" + name + "' names a missing asset " + key);
 
@@ -114,7 +118,8 @@ bool CheckShippedContent(ContentSummary* summary, std::string* problem) {
             MapData map = MapData::FromJson(text);
             CheckCutting(map);
             for (const std::string& colour : map.MaterialName)
-                if (materials.GetPath(colour).empty()) throw Problem("colour '" + colour + "' is not in the material table");
+                if (materials.GetPath(colour).empty())
+                    throw Problem("colour '" + colour + "' is not in the material table");
             const std::string thumbnail = "Assets_puzzle/UGUI/thumbnail/" + details.PicName + ".png";
             if (!InCatalogue(thumbnail)) throw Problem("no thumbnail " + thumbnail);
             LevelModel model;

@@ -42,7 +42,8 @@ void LevelIdData::Init() {
 
 const LevelIDBase& LevelIdData::FindLevelIdById(int id) const {
     auto it = m_AllLevelIdDic.find(id);
-    if (it == m_AllLevelIdDic.end()) throw std::out_of_range("level catalogue has no id " + std::to_string(id));
+    if (it == m_AllLevelIdDic.end())
+        throw std::out_of_range("level catalogue has no id " + std::to_string(id));
     return it->second;
 }
 

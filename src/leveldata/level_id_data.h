@@ -12,7 +12,7 @@
 
 // One level in play order.
 class LevelIDBase {
-public:
+  public:
     int Id = 0;
     int RealId = 0;
     std::string CnName;
@@ -25,7 +25,7 @@ public:
 
 // The names of one level: display name, map file, showcase model and thumbnail.
 class LevelIDDetailsBase {
-public:
+  public:
     std::string CnName;
     std::string Name;
     std::string FileName;
@@ -42,7 +42,7 @@ public:
 
 // The showcase page a level belongs to.
 class LevelGroupBase {
-public:
+  public:
     std::string CnName;
     int Index = 0;
 
@@ -54,7 +54,7 @@ public:
 
 // The level catalogue: three row lists as stored, and lookup tables rebuilt by Init after loading.
 class LevelIdData : public ExcelBase {
-public:
+  public:
     std::vector<LevelIDBase> AllLevelIdList;
     std::vector<LevelIDDetailsBase> AllLevelIdDetailsList;
     std::vector<LevelGroupBase> AllLevelGroupList;
@@ -77,7 +77,7 @@ public:
         ar(CEREAL_NVP(AllLevelIdList), CEREAL_NVP(AllLevelIdDetailsList), CEREAL_NVP(AllLevelGroupList));
     }
 
-private:
+  private:
     std::unordered_map<int, LevelIDBase> m_AllLevelIdDic;
     std::unordered_map<std::string, LevelIDDetailsBase> m_AllLevelIdDetailsDic;
     std::unordered_map<std::string, LevelGroupBase> m_AllLevelGroupDic;

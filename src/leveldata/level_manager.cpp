@@ -8,7 +8,9 @@
 #include "resources/resource_manager.h"
 #include "showcase/booth_view.h"
 
-void LevelManager::Init() { LoadConfig(); }
+void LevelManager::Init() {
+    LoadConfig();
+}
 
 void LevelManager::LoadConfig() {
     ConfigManager::Instance()->LoadData<LevelIdData>(LEVELIDDATAFILEPATH);
@@ -17,11 +19,14 @@ void LevelManager::LoadConfig() {
 
 LevelIdData& LevelManager::Catalogue() {
     if (!levelIdData) LoadConfig();
-    if (!levelIdData) throw std::runtime_error("the level catalogue " + LEVELIDDATAFILEPATH + " is not loaded");
+    if (!levelIdData)
+        throw std::runtime_error("the level catalogue " + LEVELIDDATAFILEPATH + " is not loaded");
     return *levelIdData;
 }
 
-int LevelManager::LevelCount() { return static_cast<int>(Catalogue().AllLevelIdList.size()); }
+int LevelManager::LevelCount() {
+    return static_cast<int>(Catalogue().AllLevelIdList.size());
+}
 
 int LevelManager::GetRealId(int id) {
     int count = LevelCount();
@@ -30,7 +35,9 @@ int LevelManager::GetRealId(int id) {
     return (id - 1) % count;
 }
 
-const std::string& LevelManager::GetLevelName(int id) { return Catalogue().FindLevelIdById(GetRealId(id)).CnName; }
+const std::string& LevelManager::GetLevelName(int id) {
+    return Catalogue().FindLevelIdById(GetRealId(id)).CnName;
+}
 
 const std::string& LevelManager::GetLevelShowName(int id) {
     return Catalogue().FindLevelIdDetailsByID(GetRealId(id)).Name;

@@ -13,7 +13,7 @@ class BoothView;
 // The game's view of the level catalogue: maps the player's ever-growing level number onto a
 // catalogue row, and keeps the maps of the current group (one showcase page) in memory.
 class LevelManager : public ComponentSingleton<LevelManager> {
-public:
+  public:
     static inline const std::string LEVELIDDATAFILEPATH = "AssetsPackages/Data/Binary/LevelIdData.bytes";
 
     void Init();
@@ -40,7 +40,7 @@ public:
     const std::vector<std::string>* currNames = nullptr;
     std::unordered_map<std::string, MapData> mapDatas;
 
-private:
+  private:
     void LoadConfig();
     int GetRealId(int id);
     LevelIdData& Catalogue();

@@ -17,7 +17,7 @@ namespace {
 
 class Manager : public ComponentSingleton<Manager> {};
 class Plain : public Singleton<Plain> {
-public:
+  public:
     int value = 0;
 };
 class Gadget : public engine::Component {};

@@ -41,8 +41,11 @@ TEST_F(SchedulerTest, TimeUnitsConvertToMilliseconds) {
     struct Case {
         TimerUnit unit;
         double delayMs;
-    } cases[] = {{TimerUnit::Millisecond, 2}, {TimerUnit::Second, 2000}, {TimerUnit::Minute, 120000},
-                 {TimerUnit::Hour, 7200000}, {TimerUnit::Day, 172800000}};
+    } cases[] = {{TimerUnit::Millisecond, 2},
+                 {TimerUnit::Second, 2000},
+                 {TimerUnit::Minute, 120000},
+                 {TimerUnit::Hour, 7200000},
+                 {TimerUnit::Day, 172800000}};
     for (const auto& c : cases) {
         fired.clear();
         timer.AddTimeTask(Mark("x"), 2, c.unit, 1);
@@ -61,7 +64,8 @@ TEST_F(SchedulerTest, UnknownTimeUnitIsLoggedAndTakenAsMilliseconds) {
     timer.AddTimeTask(Mark("a"), 5, static_cast<TimerUnit>(9), 1);
     int id = timer.AddTimeTask(Mark("b"), 1, TimerUnit::Hour, 1);
     EXPECT_TRUE(timer.ReplaceTimeTask(id, Mark("b"), 5, static_cast<TimerUnit>(-1), 1));
-    EXPECT_EQ(lines, (std::vector<std::string>{"Add Task TimeUnit Type Error...", "Replace Task TimeUnit Type Error..."}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Add Task TimeUnit Type Error...",
+                                               "Replace Task TimeUnit Type Error..."}));
     now += 5;
     timer.Update();
     EXPECT_EQ(fired, (std::vector<std::string>{"a", "b"}));
@@ -153,7 +157,7 @@ TEST_F(SchedulerTest, DeletingPendingUnknownOrOtherKindIds) {
     int f = timer.AddFrameTask(Mark("f"), 5, 1);
     timer.DeleteFrameTask(t);  // wrong kind: ignored
     timer.DeleteTimeTask(999);
-    timer.DeleteTimeTask(t);   // still pending: removed from the pending list
+    timer.DeleteTimeTask(t);  // still pending: removed from the pending list
     timer.Update();
     EXPECT_FALSE(timer.IdInUse(t));
     EXPECT_TRUE(timer.IdInUse(f));

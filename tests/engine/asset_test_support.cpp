@@ -5,8 +5,8 @@
 #include <stb/stb_image_write.h>
 #include <zip.h>
 
-#include <cmath>
 #include <unistd.h>
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>

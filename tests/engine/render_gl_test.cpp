@@ -399,7 +399,9 @@ TEST_F(OffscreenRenderTest, ScreenshotsAreWrittenTopDownAfterTheFrameWasShown) {
     world_.RemoveSystem(&renderer_);
     EXPECT_EQ(renderer_.Stats().cameras, 1);
 
-    std::string path = (std::filesystem::temp_directory_path() / ("cubefill_render_test_shot_" + std::to_string(getpid()) + ".png")).string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("cubefill_render_test_shot_" + std::to_string(getpid()) + ".png"))
+                           .string();
     ASSERT_TRUE(renderer_.SaveScreenshot(path));
     int w = 0, h = 0, n = 0;
     unsigned char* png = stbi_load(path.c_str(), &w, &h, &n, 4);

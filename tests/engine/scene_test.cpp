@@ -19,7 +19,7 @@ void Trace(const std::string& s) {
 }
 
 class Recorder : public Component {
-public:
+  public:
     explicit Recorder(std::string tag = "r") : tag_(std::move(tag)) {}
     void Awake() override { Trace(tag_ + ".Awake"); }
     void OnEnable() override { Trace(tag_ + ".OnEnable"); }
@@ -28,14 +28,14 @@ public:
     void OnDisable() override { Trace(tag_ + ".OnDisable"); }
     void OnDestroy() override { Trace(tag_ + ".OnDestroy"); }
 
-private:
+  private:
     std::string tag_;
 };
 
 class Silent : public Component {};
 
 class Thrower : public Component {
-public:
+  public:
     int updates = 0;
     void Update() override {
         ++updates;
@@ -92,7 +92,8 @@ TEST_F(SceneTest, UpdatesFollowOrderOfAttachmentAndFirstFrameStepsComeFirst) {
     b->AddComponent<Recorder>("3");
     trace.clear();
     world.Step();
-    EXPECT_EQ(trace, (std::vector<std::string>{"1.Start", "2.Start", "3.Start", "1.Update", "2.Update", "3.Update"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"1.Start", "2.Start", "3.Start", "1.Update", "2.Update",
+                                               "3.Update"}));
 }
 
 TEST_F(SceneTest, DisabledComponentGetsNoUpdateAndStartsWhenEnabled) {

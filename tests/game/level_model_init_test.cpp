@@ -12,7 +12,7 @@
 namespace {
 
 class LevelModelInitTest : public ResourceFixture {
-protected:
+  protected:
     void SetUp() override {
         ResourceFixture::SetUp();
         EventCenter::ClearForTesting();
@@ -40,7 +40,8 @@ protected:
 TEST_F(LevelModelInitTest, AnnouncesTheWaveCountOncePerInit) {
     std::vector<std::pair<int, int>> announced;
     int owner = 0;
-    EventCenter::AddListener("SetDefultLevelPrg", CallBack<int, int>::Bind(&owner, "record", [&](int id, int waves) {
+    EventCenter::AddListener("SetDefultLevelPrg",
+                             CallBack<int, int>::Bind(&owner, "record", [&](int id, int waves) {
                                  announced.push_back({id, waves});
                              }));
     LevelModel model;

@@ -71,7 +71,10 @@ TEST(LevelModelTest, PlacesTheMapInTheMiddleOfTheBoard) {
     struct Case {
         int width, height, startX, startY;
         float bgX, bgZ;
-    } cases[] = {{7, 4, 7, 8, 3.0f, 1.5f}, {8, 8, 6, 6, 4.0f, 3.5f}, {21, 21, 0, 0, 10.0f, 9.5f}, {1, 1, 10, 10, 0, -0.5f}};
+    } cases[] = {{7, 4, 7, 8, 3.0f, 1.5f},
+                 {8, 8, 6, 6, 4.0f, 3.5f},
+                 {21, 21, 0, 0, 10.0f, 9.5f},
+                 {1, 1, 10, 10, 0, -0.5f}};
     for (const auto& c : cases) {
         MapData map;
         map.OrginPoint = "(0, 0, 0)";

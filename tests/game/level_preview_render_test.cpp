@@ -38,10 +38,12 @@ Rgb PixelAt(const engine::Image8& image, glm::vec3 screen) {
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
 }
 
-float Distance(Rgb a, Rgb b) { return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b); }
+float Distance(Rgb a, Rgb b) {
+    return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+}
 
 class PreviewRenderTest : public ::testing::Test {
-protected:
+  protected:
     void Open(int width, int height) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::WindowOptions options;
@@ -96,7 +98,8 @@ TEST_F(PreviewRenderTest, ColoursLandOnTheirCellsAndBlankCellsShowTheBackground)
     model.Init(level);
     const MapData& map = model.MapData();
 
-    auto* table = ResourceManager::Instance()->LoadResource<engine::TextAsset>("AssetsPackages/Data/Json/MaterialData.json");
+    auto* table = ResourceManager::Instance()->LoadResource<engine::TextAsset>(
+        "AssetsPackages/Data/Json/MaterialData.json");
     ASSERT_NE(table, nullptr);
     MaterialData materials = MaterialData::FromJson(table->Text());
     std::vector<Rgb> candidates;
@@ -113,19 +116,22 @@ TEST_F(PreviewRenderTest, ColoursLandOnTheirCellsAndBlankCellsShowTheBackground)
     ASSERT_NE(camera, nullptr);
     const Vector3 origin = model.OrginPoint() + model.OrginOffset();
     auto centre = [&](int gx, int gy, bool picture) {
-        return camera->WorldToScreenPoint({origin.x + static_cast<float>(gx - model.StartX()), picture ? 0.65f : 0.5f,
+        return camera->WorldToScreenPoint({origin.x + static_cast<float>(gx - model.StartX()),
+                                           picture ? 0.65f : 0.5f,
                                            origin.z + static_cast<float>(gy - model.StartY())});
     };
     int blankX = model.StartX() - 1, blankY = model.StartY() + map.Height / 2;
     Rgb blank = PixelAt(image, centre(blankX, blankY, false));
-    Rgb light{blank.r / std::max(bg.r, 0.05f), blank.g / std::max(bg.g, 0.05f), blank.b / std::max(bg.b, 0.05f)};
+    Rgb light{blank.r / std::max(bg.r, 0.05f), blank.g / std::max(bg.g, 0.05f),
+              blank.b / std::max(bg.b, 0.05f)};
 
     int checked = 0;
     for (int gx = 0; gx < 21; ++gx) {
         for (int gy = 0; gy < 21; ++gy) {
             glm::vec3 screen = centre(gx, gy, model.RealMapArr()[gx][gy] != 0);
             // The labels cover the top of the screen.
-            if (screen.x < 2 || screen.y < 2 || screen.x > image.width - 3 || screen.y > image.height - 200) continue;
+            if (screen.x < 2 || screen.y < 2 || screen.x > image.width - 3 || screen.y > image.height - 200)
+                continue;
             const int value = model.RealMapArr()[gx][gy];
             const size_t expected = value == 0 ? background : static_cast<size_t>(value - 1);
             Rgb seen = PixelAt(image, screen);
@@ -146,7 +152,8 @@ TEST_F(PreviewRenderTest, ColoursLandOnTheirCellsAndBlankCellsShowTheBackground)
             if (expected == background || nearest == background)
                 EXPECT_EQ(nearest, expected) << "cell " << gx << "," << gy;
             else
-                EXPECT_LT(Distance(candidates[nearest], candidates[expected]), 0.2f) << "cell " << gx << "," << gy;
+                EXPECT_LT(Distance(candidates[nearest], candidates[expected]), 0.2f)
+                    << "cell " << gx << "," << gy;
             ++checked;
         }
     }

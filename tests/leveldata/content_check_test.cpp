@@ -12,7 +12,7 @@
 namespace {
 
 class ContentCheckTest : public ResourceFixture {
-protected:
+  protected:
     // Two good levels; `edit` may break the second one's map or the catalogue before the data is written.
     void Build(const std::function<void(MapData&)>& editMap = {},
                const std::function<void(LevelIdData&)>& editCatalogue = {}) {
@@ -69,14 +69,19 @@ const BrokenCase kBrokenCases[] = {
          stray.AddPoint(Point(0, 0));
          m.WaveDatas[0][0].push_back(stray);
      },
-     {}, "a wave lists a block that is not in the cutting"},
+     {},
+     "a wave lists a block that is not in the cutting"},
     {"unknown_colour", [](MapData& m) { m.MaterialName[1] = "mauve"; }, {}, "colour 'mauve'"},
     {"decimal_in_map", [](MapData& m) { m.OrginPoint = "(0.5, 0, 0)"; }, {}, "contains '.'"},
     {"id_gap", {}, [](LevelIdData& c) { c.AllLevelIdList[1].Id = 5; }, "ids are not exactly 0..1"},
     {"missing_group_row", {}, [](LevelIdData& c) { c.AllLevelGroupList.pop_back(); }, "has no group row"},
-    {"missing_thumbnail", {}, [](LevelIdData& c) { c.AllLevelIdDetailsList[0].PicName = "nothing"; },
+    {"missing_thumbnail",
+     {},
+     [](LevelIdData& c) { c.AllLevelIdDetailsList[0].PicName = "nothing"; },
      "no thumbnail"},
-    {"missing_map", {}, [](LevelIdData& c) { c.AllLevelIdDetailsList[1].FileName = "dog"; },
+    {"missing_map",
+     {},
+     [](LevelIdData& c) { c.AllLevelIdDetailsList[1].FileName = "dog"; },
      "cannot load AssetsPackages/Data/Json/dog.json"},
 };
 

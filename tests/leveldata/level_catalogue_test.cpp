@@ -55,8 +55,8 @@ TEST(LevelIdDataTest, InitSkipsDuplicateIdsAndGroupsKeepTheirOrder) {
     int index = -1;
     EXPECT_EQ(data.FindCurrNames("level3", index), (std::vector<std::string>{"level0", "level1", "level3"}));
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(data.GetAllBoothPrefabName(),
-              (std::vector<std::vector<std::string>>{{"level0", "level1", "level3"}, {"level2"}, {"level4"}}));
+    EXPECT_EQ(data.GetAllBoothPrefabName(), (std::vector<std::vector<std::string>>{
+                                                {"level0", "level1", "level3"}, {"level2"}, {"level4"}}));
     EXPECT_THROW(data.FindLevelIdById(99), std::out_of_range);
     EXPECT_THROW(data.FindLevelIdDetailsByName("nope"), std::out_of_range);
 }
@@ -74,7 +74,7 @@ TEST(LevelIdDataTest, SurvivesTheBinaryRoundTrip) {
 }
 
 class LevelManagerTest : public ResourceFixture {
-protected:
+  protected:
     void Start(const LevelIdData& data, int maps) {
         AddAsset(LevelManager::LEVELIDDATAFILEPATH, "config", BinarySerializeOption::ToBinary(data));
         for (int i = 0; i < maps; ++i)

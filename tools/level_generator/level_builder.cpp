@@ -71,7 +71,8 @@ CutSettings SettingsFromRow(const CsvRow& row) {
         size_t start = 0;
         while (start <= list.size()) {
             size_t end = list.find(';', start);
-            std::string piece = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string piece =
+                list.substr(start, end == std::string::npos ? std::string::npos : end - start);
             CsvRow one{{"Waves", piece}, {"#line", row.at("#line")}};
             int size = IntOr(one, "Waves", 0);
             if (size < 1) throw std::runtime_error("line " + row.at("#line") + ": wave sizes are at least 1");
@@ -82,7 +83,8 @@ CutSettings SettingsFromRow(const CsvRow& row) {
     }
     if (s.minBlock < 1 || s.maxBlock < s.minBlock)
         throw std::runtime_error("line " + row.at("#line") + ": need 1 <= MinBlock <= MaxBlock");
-    if (s.defaultWaveCount < 1) throw std::runtime_error("line " + row.at("#line") + ": DefaultWaveCount >= 1");
+    if (s.defaultWaveCount < 1)
+        throw std::runtime_error("line " + row.at("#line") + ": DefaultWaveCount >= 1");
     return s;
 }
 
@@ -100,8 +102,10 @@ MapData BuildLevelMap(const Picture& picture, const CutSettings& settings) {
             if (c == '.') continue;
             const std::string& colour = picture.legend.at(c);
             auto found = std::find(map.MaterialName.begin(), map.MaterialName.end(), colour);
-            if (found == map.MaterialName.end()) found = map.MaterialName.insert(map.MaterialName.end(), colour);
-            map.Table[static_cast<size_t>(x * h + y)] = static_cast<int>(found - map.MaterialName.begin()) + 1;
+            if (found == map.MaterialName.end())
+                found = map.MaterialName.insert(map.MaterialName.end(), colour);
+            map.Table[static_cast<size_t>(x * h + y)] =
+                static_cast<int>(found - map.MaterialName.begin()) + 1;
             ++cells;
         }
     }
@@ -113,7 +117,8 @@ MapData BuildLevelMap(const Picture& picture, const CutSettings& settings) {
 
     const uint32_t base = CRC32::GetCRC32(picture.key);
     for (uint32_t attempt = 0; attempt < 5000; ++attempt) {
-        std::vector<Block> blocks = ShapeBlockCreator::GetBlock(map, settings.minBlock, settings.maxBlock, base + attempt);
+        std::vector<Block> blocks =
+            ShapeBlockCreator::GetBlock(map, settings.minBlock, settings.maxBlock, base + attempt);
         std::sort(blocks.begin(), blocks.end(), BottomFirst);
         const int total = static_cast<int>(blocks.size());
         const int playable = total - settings.fixedBlocks;
@@ -129,7 +134,8 @@ MapData BuildLevelMap(const Picture& picture, const CutSettings& settings) {
         // The top blocks are the ones shown finished.
         if (settings.fixedBlocks > 0) {
             for (Block& b : blocks) b.IsFixed = false;
-            for (int i = 0; i < settings.fixedBlocks; ++i) blocks[static_cast<size_t>(total - 1 - i)].IsFixed = true;
+            for (int i = 0; i < settings.fixedBlocks; ++i)
+                blocks[static_cast<size_t>(total - 1 - i)].IsFixed = true;
         }
         map.AllblockData = {blocks};
         map.UseBlockIndex = 0;
@@ -142,8 +148,9 @@ MapData BuildLevelMap(const Picture& picture, const CutSettings& settings) {
             for (int size : settings.waves) {
                 // A compact patch: the lowest block left and its nearest neighbours.
                 const Block seed = left.front();
-                std::stable_sort(left.begin(), left.end(),
-                                 [&](const Block& a, const Block& b) { return Distance(a, seed) < Distance(b, seed); });
+                std::stable_sort(left.begin(), left.end(), [&](const Block& a, const Block& b) {
+                    return Distance(a, seed) < Distance(b, seed);
+                });
                 waves.emplace_back(left.begin(), left.begin() + size);
                 left.erase(left.begin(), left.begin() + size);
                 std::sort(left.begin(), left.end(), BottomFirst);
@@ -153,6 +160,7 @@ MapData BuildLevelMap(const Picture& picture, const CutSettings& settings) {
         return map;
     }
     throw std::runtime_error(picture.file + ": no cutting meets the settings (min " +
-                             std::to_string(settings.minBlock) + ", max " + std::to_string(settings.maxBlock) +
-                             ", exact " + std::to_string(settings.exactBlocks) + ")");
+                             std::to_string(settings.minBlock) + ", max " +
+                             std::to_string(settings.maxBlock) + ", exact " +
+                             std::to_string(settings.exactBlocks) + ")");
 }

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         for (const auto& entry : fs::directory_iterator(fs::path(contentDir) / "pictures")) {
             if (entry.path().extension() != ".txt") continue;
             Picture p = ParsePicture(entry.path().string(), ReadAll(entry.path()));
-            if (!pictures.emplace(p.key, p).second) throw std::runtime_error(p.file + ": key '" + p.key + "' is used twice");
+            if (!pictures.emplace(p.key, p).second)
+                throw std::runtime_error(p.file + ": key '" + p.key + "' is used twice");
         }
         fs::path csv = fs::path(contentDir) / "levels.csv";
         std::vector<CsvRow> rows = ParseCsv(csv.string(), ReadAll(csv));
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
             const std::string key = row.at("CnName");
             auto it = pictures.find(key);
             if (it == pictures.end())
-                throw std::runtime_error(csv.string() + ":" + row.at("#line") + ": no picture with key '" + key + "'");
+                throw std::runtime_error(csv.string() + ":" + row.at("#line") + ": no picture with key '" +
+                                         key + "'");
             MapData map = BuildLevelMap(it->second, SettingsFromRow(row));
             std::string json = map.ToJson() + "\n";
             if (json.find('.') != std::string::npos)

@@ -61,7 +61,8 @@ Picture ParsePicture(const std::string& file, const std::string& text) {
             if (!p.rows.empty() && row.size() != p.rows.front().size())
                 Fail(file, number, "grid rows differ in width");
             for (char c : row)
-                if (c != '.' && !p.legend.count(c)) Fail(file, number, std::string("'") + c + "' is not in the legend");
+                if (c != '.' && !p.legend.count(c))
+                    Fail(file, number, std::string("'") + c + "' is not in the legend");
             p.rows.push_back(row);
             continue;
         }
@@ -112,8 +113,9 @@ std::vector<CsvRow> ParseCsv(const std::string& file, const std::string& text) {
             continue;
         }
         if (cells.size() != header.size())
-            Fail(file, number, "expected " + std::to_string(header.size()) + " columns, found " +
-                                   std::to_string(cells.size()));
+            Fail(file, number,
+                 "expected " + std::to_string(header.size()) + " columns, found " +
+                     std::to_string(cells.size()));
         CsvRow row;
         for (size_t i = 0; i < header.size(); ++i) row[header[i]] = cells[i];
         row["#line"] = std::to_string(number);
