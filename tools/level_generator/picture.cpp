@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "csv_table.h"
+
 #include <sstream>
 #include <stdexcept>
 
@@ -13,34 +15,6 @@ std::string Trim(std::string s) {
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what) {
     throw std::runtime_error(file + ":" + std::to_string(line) + ": " + what);
-}
-
-std::vector<std::string> SplitCsvLine(const std::string& line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells.push_back(Trim(cell));
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.push_back(Trim(cell));
-    return cells;
 }
 
 }  // namespace
@@ -98,27 +72,12 @@ Picture ParsePicture(const std::string& file, const std::string& text) {
 }
 
 std::vector<CsvRow> ParseCsv(const std::string& file, const std::string& text) {
-    std::istringstream in(text);
-    std::string line;
-    std::vector<std::string> header;
+    CsvTable table = ReadCsv(file, text);
     std::vector<CsvRow> rows;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (Trim(line).empty() || Trim(line)[0] == '#') continue;
-        std::vector<std::string> cells = SplitCsvLine(line);
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        if (cells.size() != header.size())
-            Fail(file, number,
-                 "expected " + std::to_string(header.size()) + " columns, found " +
-                     std::to_string(cells.size()));
+    for (const CsvTable::Row& r : table.rows) {
         CsvRow row;
-        for (size_t i = 0; i < header.size(); ++i) row[header[i]] = cells[i];
-        row["#line"] = std::to_string(number);
+        for (size_t i = 0; i < table.header.size(); ++i) row[table.header[i]] = r.cells[i];
+        row["#line"] = std::to_string(r.line);
         rows.push_back(std::move(row));
     }
     return rows;
