@@ -116,8 +116,8 @@ int RunWindow(const Options& options) {
     const bool display = engine::Window::HasDisplay(&why);
     if (!display && options.screenshot.empty()) {
         std::fprintf(stderr,
-                     "cubefill: no display (%s); use --screenshot FILE to render offscreen, or --headless "
-                     "--frames N to run without a window\n",
+                     "cubefill: %s; use --screenshot FILE to render offscreen, or --headless --frames N to "
+                     "run without a window\n",
                      why.c_str());
         return 1;
     }
