@@ -20,6 +20,7 @@
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
+#include "ui/ui_framework_components.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ class AppRoot : public engine::Component {};
 bool StartFramework(engine::World& world, AppRoot** root) {
     engine::RegisterEngineComponents();
     RegisterOfflineDataComponents();
+    RegisterUIFrameworkComponents();
     engine::Node* node = world.CreateNode("GameRoot");
     node->SetKeptAcrossLoads(true);
     *root = node->AddComponent<AppRoot>();

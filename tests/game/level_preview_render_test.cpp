@@ -56,6 +56,8 @@ class PreviewRenderTest : public ::testing::Test {
         world_.AddSystem(engine::FramePhase::Render, &renderer_);
         world_.GetClock().UseSimulatedTime();
         engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
+        // Earlier tests in this process may have pointed the framework at their own data.
+        ResetResourceSingletons();
         engine::RegisterEngineComponents();
         RegisterOfflineDataComponents();
         root_ = world_.CreateNode("GameRoot")->AddComponent<Root>();
