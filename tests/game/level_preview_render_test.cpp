@@ -93,7 +93,8 @@ class PreviewRenderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PreviewRenderTest, ColoursLandOnTheirCellsAndBlankCellsShowTheBackground) {
-    Open(540, 960);
+    ASSERT_NO_FATAL_FAILURE(Open(540, 960));
+    if (IsSkipped()) return;
     const int level = 5;  // a small picture with blank board around it
     engine::Image8 image = Render(level);
     LevelModel model;
@@ -163,7 +164,8 @@ TEST_F(PreviewRenderTest, ColoursLandOnTheirCellsAndBlankCellsShowTheBackground)
 }
 
 TEST_F(PreviewRenderTest, TheNameLabelIsDrawn) {
-    Open(540, 960);
+    ASSERT_NO_FATAL_FAILURE(Open(540, 960));
+    if (IsSkipped()) return;
     engine::Image8 image = Render(1);
     // The label is dark text on the light sky at the top of the screen.
     int dark = 0;
@@ -176,7 +178,8 @@ TEST_F(PreviewRenderTest, TheNameLabelIsDrawn) {
 }
 
 TEST_F(PreviewRenderTest, AResizeKeepsThePicturesShape) {
-    Open(540, 960);
+    ASSERT_NO_FATAL_FAILURE(Open(540, 960));
+    if (IsSkipped()) return;
     auto pictureBox = [&](const engine::Image8& image) {
         // The picture cubes stand proud of the board; find the bounding box of the heart's red.
         int minX = image.width, maxX = -1, minY = image.height, maxY = -1;

@@ -1,0 +1,11 @@
+#include "ads/ad_types.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string LevelIDConvertToNum(int levelID) {
+    const int clamped = std::clamp(levelID, 0, 1000);
+    char text[8];
+    std::snprintf(text, sizeof text, "%05d", clamped);
+    return text;
+}

@@ -1,0 +1,211 @@
+#include "ads/events_db.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/platform/paths.h"
+#include "engine/scene/world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOrigin = "EventsDb";
+constexpr int kBusyTimeoutMs = 200;
+constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
+
+double NowMs() {
+    if (engine::World* world = engine::World::Current()) return world->GetClock().WallClockMs();
+    using namespace std::chrono;
+    return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+bool IsBrokenFileCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? text : "";
+}
+
+}  // namespace
+
+EventsDb::~EventsDb() {
+    CloseDatabase();
+}
+
+EventsDb& EventsDb::Shared() {
+    static EventsDb db;
+    const std::string path = DefaultPath();
+    if (db.path_ != path) {
+        if (engine::Paths::EnsureFolder(engine::Paths::SaveFolder())) {
+            db.Open(path);
+        } else {
+            db.Close();
+            db.path_ = path;
+        }
+    }
+    return db;
+}
+
+std::string EventsDb::DefaultPath() {
+    return (fs::path(engine::Paths::SaveFolder()) / kFileName).string();
+}
+
+void EventsDb::ReportOnce(const std::string& message) {
+    if (failing_) return;
+    failing_ = true;
+    engine::Log::Error(message + "; events are not recorded", kOrigin);
+}
+
+bool EventsDb::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    std::string error;
+    OpenResult result = OpenDatabase(error);
+    if (result == OpenResult::Broken && MoveBrokenFileAside(error)) result = OpenDatabase(error);
+    if (result == OpenResult::Ok) return true;
+    if (result == OpenResult::Broken) ReportOnce("events database " + path_ + " is unreadable: " + error);
+    return false;
+}
+
+void EventsDb::Close() {
+    CloseDatabase();
+    failing_ = false;
+}
+
+EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
+    const int openRc =
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (openRc != SQLITE_OK) {
+        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc);
+        CloseDatabase();
+        ReportOnce("cannot open events database " + path_ + ": " + error);
+        return OpenResult::Failed;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    // A WAL beside a broken main file goes aside with it, unreplayed.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const char* steps[] = {
+        // Read-only probe first, so a broken file is found before anything writes to it.
+        "SELECT count(*) FROM sqlite_schema",
+        "PRAGMA journal_mode=WAL",
+        // Losing the last events in a power cut is acceptable; a sync per event is not.
+        "PRAGMA synchronous=NORMAL",
+        "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, time REAL NOT NULL, service TEXT NOT "
+        "NULL, "
+        "kind TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT NOT NULL)",
+    };
+    for (const char* sql : steps) {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) continue;
+        error = sqlite3_errmsg(db_);
+        CloseDatabase();
+        if (IsBrokenFileCode(rc)) return OpenResult::Broken;
+        ReportOnce("cannot open events database " + path_ + ": " + error);
+        return OpenResult::Failed;
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    const bool prepared =
+        sqlite3_prepare_v3(
+            db_, "INSERT INTO events (time, service, kind, name, parameters) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
+            SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v3(
+            db_,
+            "SELECT time, service, kind, name, parameters FROM events WHERE ?1 IS NULL OR service = ?1 "
+            "ORDER BY id",
+            -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr) == SQLITE_OK;
+    if (!prepared) {
+        // An events table of another shape, most likely written by something else.
+        error = sqlite3_errmsg(db_);
+        CloseDatabase();
+        ReportOnce("cannot use events database " + path_ + ": " + error);
+        return OpenResult::Failed;
+    }
+    return OpenResult::Ok;
+}
+
+bool EventsDb::MoveBrokenFileAside(const std::string& error) {
+    std::string broken = path_ + ".broken-" + std::to_string(static_cast<long long>(NowMs()));
+    std::error_code ec;
+    for (int n = 2; fs::exists(fs::symlink_status(broken, ec)); ++n) {
+        broken =
+            path_ + ".broken-" + std::to_string(static_cast<long long>(NowMs())) + "-" + std::to_string(n);
+    }
+    fs::rename(path_, broken, ec);
+    if (ec) {
+        ReportOnce("events database " + path_ + " is unreadable (" + error +
+                   ") and cannot be moved aside: " + ec.message());
+        return false;
+    }
+    for (const char* suffix : kSidecarSuffixes) {
+        if (fs::exists(fs::symlink_status(path_ + suffix, ec)))
+            fs::rename(path_ + suffix, broken + suffix, ec);
+    }
+    engine::Log::Error("events database " + path_ + " is unreadable (" + error + "); moved it aside to " +
+                           broken + " and started a fresh one",
+                       kOrigin);
+    return true;
+}
+
+void EventsDb::CloseDatabase() {
+    sqlite3_finalize(insert_);
+    sqlite3_finalize(select_);
+    insert_ = select_ = nullptr;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool EventsDb::Record(std::string_view service, std::string_view kind, std::string_view name,
+                      const nlohmann::json& parameters) {
+    if (!db_) {
+        ReportOnce(path_.empty() ? std::string("no events database is open")
+                                 : "events database " + path_ + " is not open");
+        return false;
+    }
+    // Replacing invalid UTF-8 keeps a bad parameter from throwing out of an event call.
+    const std::string json = parameters.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    sqlite3_bind_double(insert_, 1, NowMs());
+    BindText(insert_, 2, service);
+    BindText(insert_, 3, kind);
+    BindText(insert_, 4, name);
+    BindText(insert_, 5, json);
+    const int rc = sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    if (rc != SQLITE_DONE) {
+        ReportOnce("cannot write to events database " + path_ + ": " + sqlite3_errmsg(db_));
+        return false;
+    }
+    failing_ = false;
+    return true;
+}
+
+std::vector<EventRecord> EventsDb::ReadAll(std::string_view service) const {
+    std::vector<EventRecord> records;
+    if (!db_) return records;
+    if (!service.empty()) BindText(select_, 1, service);
+    int rc;
+    while ((rc = sqlite3_step(select_)) == SQLITE_ROW) {
+        records.push_back(EventRecord{sqlite3_column_double(select_, 0), ColumnText(select_, 1),
+                                      ColumnText(select_, 2), ColumnText(select_, 3),
+                                      ColumnText(select_, 4)});
+    }
+    if (rc != SQLITE_DONE) {
+        engine::Log::Error("cannot read events database " + path_ + ": " + sqlite3_errmsg(db_), kOrigin);
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
+    return records;
+}
