@@ -1,0 +1,47 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/store/settings_store.h"
+
+// The player's progress and settings, kept in the settings store under "PlayerData" as one JSON object
+// whose keys are the field names in declaration order.
+struct PlayerData {
+    // Id of the level the player is on; 1 is the first level.
+    int levelId = 1;
+    // Highest level ids for which the once-only statistics were sent.
+    int levelOnceEnterId = -1;
+    int levelOnceStartId = -1;
+    int levelOnceCompleteId = -1;
+    // 1 once the first wave of level 1 was finished and reported.
+    int levelOnceStageFinish = -1;
+    bool IsVibration = true;
+    bool IsSound = true;
+    // Free hints left.
+    int TipCount = 2;
+    // Wrong drops over the whole play history.
+    int ErrorCount = 0;
+    bool IsAttributionOnceStart = false;
+    // Levels whose model is unlocked on the showcase stand, in unlock order, no duplicates.
+    std::vector<std::string> UnlockLevelNames;
+    int hiddenVersion = 0;
+
+    bool operator==(const PlayerData&) const = default;
+};
+
+// The settings-store key of the player data.
+inline constexpr const char* PlayerDataName = "PlayerData";
+
+void to_json(nlohmann::ordered_json& out, const PlayerData& data);
+// Reads the fields present in a JSON object over data. A field of the wrong type, a levelId below 1,
+// or an entry of UnlockLevelNames that is not a string or repeats an earlier one is left out and noted
+// in issues.
+void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::string>& issues);
+
+// The stored player data, or a fresh record when nothing is stored. An unreadable stored text is kept
+// aside in the store (see SaveDataUtility) and the fresh record is used.
+PlayerData LoadPlayerData(engine::SettingsStore& store = engine::SettingsStore::Default());
+// Stores data under "PlayerData" and saves the store; false, with an error logged, when that fails.
+bool SavePlayerData(const PlayerData& data, engine::SettingsStore& store = engine::SettingsStore::Default());
