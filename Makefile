@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 ARGS ?=
 
-.PHONY: play test build debug deps bench levels check-content format clean
+.PHONY: play test build debug deps bench levels check-content format clean fuzz
 
 deps:
 	@scripts/install-deps
@@ -37,6 +37,10 @@ check-content: build
 
 bench: build
 	@for b in build/release/bench/*_bench; do echo "== $$b"; $$b; done
+
+# Builds the libFuzzer targets with clang in build/fuzz and runs each for FUZZ_SECONDS (default 30).
+fuzz:
+	scripts/fuzz
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -133,7 +133,93 @@ struct FontFace::Impl {
     std::vector<uint8_t> bytes;
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
+    // TrueType outlines, checked glyph by glyph before stb_truetype walks them (it trusts their counts).
+    bool trueTypeOutlines = false;
+    bool longOffsets = false;
+    uint32_t locaAt = 0, glyfAt = 0, glyfLen = 0, numGlyphs = 0;
+    mutable std::vector<int8_t> outlineState;  // 0 unknown, 1 sound, -1 broken
+
+    bool OutlineSound(uint32_t glyph, int depth) const;
 };
+
+// A simple glyph's contour ends must rise, and its flags and coordinates must fit inside the glyph's
+// own bytes; a composite's parts must exist, fit, and not nest deeper than real fonts do.
+bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
+    if (glyph >= numGlyphs || depth > 8) return false;
+    if (outlineState[glyph] != 0) return outlineState[glyph] > 0;
+    const uint8_t* d = bytes.data();
+    auto locaEntry = [&](uint32_t g) -> uint64_t {
+        return longOffsets ? uint64_t{ReadU32(d + locaAt + g * 4)}
+                           : uint64_t{ReadU16(d + locaAt + g * 2)} * 2;
+    };
+    const uint64_t start = locaEntry(glyph), end = locaEntry(glyph + 1);
+    bool sound = true;
+    const uint64_t len = end - start;
+    if (len == 0) {
+        sound = true;  // an empty glyph (a space)
+    } else if (len < 10) {
+        sound = false;
+    } else {
+        const uint8_t* g = d + glyfAt + start;
+        const int contours = static_cast<int16_t>(ReadU16(g));
+        if (contours >= 0) {
+            uint64_t off = 10 + 2 * uint64_t(contours);
+            if (off + 2 > len) {
+                sound = false;
+            } else {
+                int previous = -1;
+                for (int c = 0; c < contours && sound; ++c) {
+                    const int endPoint = ReadU16(g + 10 + 2 * c);
+                    if (endPoint <= previous) sound = false;
+                    previous = endPoint;
+                }
+                const uint64_t points = contours > 0 ? uint64_t(previous + 1) : 0;
+                off += 2 + ReadU16(g + off);
+                uint64_t count = 0, xBytes = 0, yBytes = 0;
+                while (sound && count < points) {
+                    if (off >= len) {
+                        sound = false;
+                        break;
+                    }
+                    const uint8_t flag = g[off++];
+                    uint64_t repeat = 1;
+                    if (flag & 8) {
+                        if (off >= len) {
+                            sound = false;
+                            break;
+                        }
+                        repeat += g[off++];
+                    }
+                    xBytes += repeat * ((flag & 2) ? 1 : ((flag & 16) ? 0 : 2));
+                    yBytes += repeat * ((flag & 4) ? 1 : ((flag & 32) ? 0 : 2));
+                    count += repeat;
+                }
+                if (sound && off + xBytes + yBytes > len) sound = false;
+            }
+        } else {
+            uint64_t off = 10;
+            for (bool more = true; more && sound;) {
+                if (off + 4 > len) {
+                    sound = false;
+                    break;
+                }
+                const uint16_t flags = ReadU16(g + off);
+                const uint32_t part = ReadU16(g + off + 2);
+                off += 4 + ((flags & 1) ? 4 : 2);
+                if (flags & 8)
+                    off += 2;
+                else if (flags & 0x40)
+                    off += 4;
+                else if (flags & 0x80)
+                    off += 8;
+                if (off > len || part == glyph || !OutlineSound(part, depth + 1)) sound = false;
+                more = (flags & 0x20) != 0;
+            }
+        }
+    }
+    outlineState[glyph] = sound ? 1 : -1;
+    return sound;
+}
 
 FontFace::FontFace() : impl_(std::make_unique<Impl>()) {}
 FontFace::~FontFace() = default;
@@ -149,6 +235,20 @@ std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::st
         if (!stbtt_InitFont(&face->impl_->info, face->impl_->bytes.data(), offset))
             problem = "the font tables could not be read";
     }
+    if (problem.empty()) {
+        // Scales divide by the em size: 0 would make every glyph box infinite.
+        const int unitsPerEm = ReadU16(face->impl_->bytes.data() + face->impl_->info.head + 18);
+        if (unitsPerEm < 16 || unitsPerEm > 16384) problem = "its em size is out of range";
+    }
+    if (problem.empty() && face->impl_->info.loca != 0 && face->impl_->info.glyf != 0) {
+        Impl& impl = *face->impl_;
+        impl.trueTypeOutlines = true;
+        impl.longOffsets = impl.info.indexToLocFormat != 0;
+        impl.locaAt = static_cast<uint32_t>(impl.info.loca);
+        impl.glyfAt = static_cast<uint32_t>(impl.info.glyf);
+        impl.numGlyphs = static_cast<uint32_t>(impl.info.numGlyphs);
+        impl.outlineState.assign(impl.numGlyphs, 0);
+    }
     if (!problem.empty()) {
         Log::Error("Font '" + std::string(name) + "' cannot be used: " + problem, "FontFace");
         return nullptr;
@@ -156,6 +256,11 @@ std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::st
     stbtt_GetFontVMetrics(&face->impl_->info, &face->impl_->ascent, &face->impl_->descent,
                           &face->impl_->lineGap);
     return face;
+}
+
+bool FontFace::OutlineSound(int glyph) const {
+    if (!impl_->trueTypeOutlines) return true;
+    return glyph >= 0 && impl_->OutlineSound(static_cast<uint32_t>(glyph), 0);
 }
 
 int FontFace::GlyphIndex(char32_t codepoint) const {
@@ -234,7 +339,8 @@ const AtlasGlyph* FontAtlas::Glyph(char32_t codepoint) {
     glyph->glyphIndex = index;
     glyph->advance = face_->Advance(index, size);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    face_->BitmapBox(index, size, x0, y0, x1, y1);
+    // A broken outline is drawn as blank rather than handed to the rasteriser.
+    if (face_->OutlineSound(index)) face_->BitmapBox(index, size, x0, y0, x1, y1);
     int w = x1 - x0, h = y1 - y0;
     // A glyph far bigger than its em square comes from a broken outline; it is drawn as blank.
     const int limit = 4 * pixelSize_ + 64;

@@ -44,6 +44,9 @@ class FontFace {
     float Advance(int glyph, float pixelSize) const;
     float Kerning(int glyph, int nextGlyph, float pixelSize) const;
 
+    // False when the glyph's outline data is malformed (counts that run past its bytes, bad parts):
+    // such a glyph must not be measured or rendered.
+    bool OutlineSound(int glyph) const;
     // The glyph's bitmap box relative to the pen on the baseline, in pixels, y DOWN (stb convention).
     void BitmapBox(int glyph, float pixelSize, int& x0, int& y0, int& x1, int& y1) const;
     // Renders the glyph into an 8-bit coverage bitmap of w x h with the given row stride.

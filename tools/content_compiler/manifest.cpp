@@ -18,7 +18,8 @@ using nlohmann::json;
 }
 
 void OnlyKeys(const json& object, std::initializer_list<const char*> allowed, const std::string& where) {
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+        const std::string& key = item.key();
         // "comment" is for people, anywhere.
         if (key == "comment") continue;
         if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))

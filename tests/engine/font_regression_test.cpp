@@ -1,0 +1,64 @@
+// Fonts that once crashed the rasteriser (found by fuzzing) load or are refused cleanly, and baking
+// their glyphs stays inside the font's bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/ui/font_atlas.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::filesystem::path kRegressions =
+    std::filesystem::path(__FILE__).parent_path() / "../../fuzz/regressions";
+
+}  // namespace
+
+TEST(FontRegressionTest, BrokenGlyphsAreBlankAndZeroEmSizesAreRefused) {
+    engine::ScopedLogCapture log;
+    struct Case {
+        const char* file;
+        bool loads;
+    } cases[] = {{"fuzz_font_face-1", true}, {"fuzz_font_face-2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint8_t> bytes = ReadFile(kRegressions / c.file);
+        ASSERT_FALSE(bytes.empty()) << "missing regression input";
+        auto face = engine::FontFace::Load(bytes, c.file);
+        EXPECT_EQ(face != nullptr, c.loads);
+        if (!face) {
+            EXPECT_TRUE(log->Contains(engine::LogSeverity::Error, c.file));
+            continue;
+        }
+        EXPECT_FALSE(face->OutlineSound(1)) << "the glyph's contour count runs past its bytes";
+        engine::FontAtlas atlas(face, 32);
+        for (char32_t cp = 0; cp < 256; ++cp) {
+            const engine::AtlasGlyph* g = atlas.Glyph(cp);
+            if (g && g->glyphIndex == 1) {
+                EXPECT_TRUE(g->Blank());
+            }
+        }
+    }
+}
+
+TEST(FontRegressionTest, TheShippedFontIsSoundThroughout) {
+    std::vector<uint8_t> bytes = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (bytes.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    auto face = engine::FontFace::Load(bytes, "DejaVuSans");
+    ASSERT_NE(face, nullptr);
+    for (char32_t cp : U"AaZz09,.!?€éß中") {
+        if (cp == 0) break;
+        const int glyph = face->GlyphIndex(cp);
+        if (glyph != 0) {
+            EXPECT_TRUE(face->OutlineSound(glyph)) << static_cast<uint32_t>(cp);
+        }
+    }
+}
