@@ -94,6 +94,53 @@ std::string CheckFontBytes(std::span<const uint8_t> bytes, int& fontOffset) {
     table("maxp", maxpAt, maxpLen);
     table("hhea", hheaAt, hheaLen);
     table("hmtx", hmtxAt, hmtxLen);
+    // Character maps: every encoding record, and the start of the subtable it names, inside 'cmap'.
+    uint32_t cmapAt = 0, cmapLen = 0;
+    table("cmap", cmapAt, cmapLen);
+    const uint32_t encodings = ReadU16(d + cmapAt + 2);
+    if (4 + uint64_t{encodings} * 8 > cmapLen) return "table 'cmap' is too short for its encodings";
+    for (uint32_t e = 0; e < encodings; ++e) {
+        const uint8_t* record = d + cmapAt + 4 + e * 8;
+        const uint16_t platform = ReadU16(record), encoding = ReadU16(record + 2);
+        // Only the Unicode maps are ever read; each must lie wholly inside 'cmap'.
+        if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10)))) continue;
+        const uint64_t at = ReadU32(record + 4);
+        if (at + 16 > cmapLen) return "a character map lies outside 'cmap'";
+        const uint8_t* m = d + cmapAt + at;
+        const uint64_t room = cmapLen - at;
+        const uint16_t format = ReadU16(m);
+        if (format == 0) {
+            if (262 > room || ReadU16(m + 2) > room) return "a byte character map is truncated";
+        } else if (format == 6) {
+            if (10 + uint64_t{ReadU16(m + 8)} * 2 > room) return "a trimmed character map is truncated";
+        } else if (format == 12 || format == 13) {
+            if (16 + uint64_t{ReadU32(m + 12)} * 12 > room) return "a character map's groups run past 'cmap'";
+        } else if (format == 4) {
+            const uint32_t segCount = ReadU16(m + 6) / 2;
+            if (segCount == 0 || 16 + uint64_t{segCount} * 8 > room)
+                return "a character map's segments run past 'cmap'";
+            // The binary search trusts these; they must be the values the segment count implies.
+            uint32_t power = 1, log = 0;
+            while (power * 2 <= segCount) {
+                power *= 2;
+                ++log;
+            }
+            if (ReadU16(m + 8) != power * 2 || ReadU16(m + 10) != log ||
+                ReadU16(m + 12) != segCount * 2 - power * 2)
+                return "a character map's search fields are inconsistent";
+            for (uint32_t seg = 0; seg < segCount; ++seg) {
+                const uint32_t endCode = ReadU16(m + 14 + seg * 2);
+                const uint32_t startCode = ReadU16(m + 16 + segCount * 2 + seg * 2);
+                const uint64_t rangeAt = 16 + uint64_t{segCount} * 6 + seg * 2;
+                const uint32_t rangeOffset = ReadU16(m + rangeAt);
+                if (rangeOffset != 0 && endCode >= startCode &&
+                    rangeAt + rangeOffset + uint64_t{endCode - startCode} * 2 + 2 > room)
+                    return "a character map points outside 'cmap'";
+            }
+        } else {
+            return "its character map has an unsupported format";
+        }
+    }
     const uint32_t numGlyphs = ReadU16(d + maxpAt + 4);
     // Horizontal metrics: numberOfHMetrics long entries, then one short entry per remaining glyph.
     const uint32_t longMetrics = std::min<uint32_t>(ReadU16(d + hheaAt + 34), numGlyphs);
@@ -167,10 +214,11 @@ bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
             if (off + 2 > len) {
                 sound = false;
             } else {
-                int previous = -1;
+                int previous = -1, lastStart = 0;
                 for (int c = 0; c < contours && sound; ++c) {
                     const int endPoint = ReadU16(g + 10 + 2 * c);
                     if (endPoint <= previous) sound = false;
+                    lastStart = previous + 1;
                     previous = endPoint;
                 }
                 const uint64_t points = contours > 0 ? uint64_t(previous + 1) : 0;
@@ -192,6 +240,10 @@ bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
                     }
                     xBytes += repeat * ((flag & 2) ? 1 : ((flag & 16) ? 0 : 2));
                     yBytes += repeat * ((flag & 4) ? 1 : ((flag & 32) ? 0 : 2));
+                    // stb_truetype reads one point past a last contour made of a single off-curve point.
+                    if (count + repeat >= points && static_cast<uint64_t>(lastStart) + 1 == points &&
+                        !(flag & 1))
+                        sound = false;
                     count += repeat;
                 }
                 if (sound && off + xBytes + yBytes > len) sound = false;
@@ -205,6 +257,12 @@ bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
                 }
                 const uint16_t flags = ReadU16(g + off);
                 const uint32_t part = ReadU16(g + off + 2);
+                // stb_truetype only knows parts placed by offsets (not by matching points); it would read
+                // the rest of the glyph out of step.
+                if (!(flags & 2)) {
+                    sound = false;
+                    break;
+                }
                 off += 4 + ((flags & 1) ? 4 : 2);
                 if (flags & 8)
                     off += 2;
@@ -212,7 +270,9 @@ bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
                     off += 4;
                 else if (flags & 0x80)
                     off += 8;
-                if (off > len || part == glyph || !OutlineSound(part, depth + 1)) sound = false;
+                // stb_truetype reads the part index as signed: above 32767 it names another glyph.
+                if (off > len || part == glyph || part > 32767 || !OutlineSound(part, depth + 1))
+                    sound = false;
                 more = (flags & 0x20) != 0;
             }
         }
@@ -240,6 +300,26 @@ std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::st
         const int unitsPerEm = ReadU16(face->impl_->bytes.data() + face->impl_->info.head + 18);
         if (unitsPerEm < 16 || unitsPerEm > 16384) problem = "its em size is out of range";
     }
+    if (problem.empty()) {
+        // Kerning comes from a checked 'kern' table only: stb_truetype walks 'GPOS' and 'kern' on trust,
+        // and a font whose pair list is broken simply loses its kerning.
+        stbtt_fontinfo& info = face->impl_->info;
+        info.gpos = 0;
+        if (info.kern != 0) {
+            uint32_t kernAt = 0, kernLen = 0;
+            const uint8_t* d = face->impl_->bytes.data();
+            const uint8_t* dir = d + offset;
+            for (uint16_t t = 0, n = ReadU16(dir + 4); t < n; ++t) {
+                const uint8_t* rec = dir + 12 + size_t{t} * 16;
+                if (std::memcmp(rec, "kern", 4) == 0) {
+                    kernAt = ReadU32(rec + 8);
+                    kernLen = ReadU32(rec + 12);
+                }
+            }
+            const bool sound = kernLen >= 18 && 18 + uint64_t{ReadU16(d + kernAt + 10)} * 6 <= kernLen;
+            if (!sound) info.kern = 0;
+        }
+    }
     if (problem.empty() && face->impl_->info.loca != 0 && face->impl_->info.glyf != 0) {
         Impl& impl = *face->impl_;
         impl.trueTypeOutlines = true;
@@ -265,7 +345,9 @@ bool FontFace::OutlineSound(int glyph) const {
 
 int FontFace::GlyphIndex(char32_t codepoint) const {
     if (codepoint > 0x10FFFF) return 0;
-    return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+    const int glyph = stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(codepoint));
+    // A malformed character map can name glyphs the font does not have; their metrics lie elsewhere.
+    return glyph > 0 && glyph < impl_->info.numGlyphs ? glyph : 0;
 }
 
 float FontFace::ScaleForSize(float pixelSize) const {

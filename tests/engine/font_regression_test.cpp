@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -47,6 +48,27 @@ TEST(FontRegressionTest, BrokenGlyphsAreBlankAndZeroEmSizesAreRefused) {
             }
         }
     }
+}
+
+TEST(FontRegressionTest, EveryFuzzFoundFontLoadsOrIsRefusedAndBakesSafely) {
+    engine::ScopedLogCapture log;
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kRegressions)) {
+        if (entry.path().filename().string().rfind("fuzz_font_face-", 0) != 0) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::vector<uint8_t> bytes = ReadFile(entry.path());
+        auto face = engine::FontFace::Load(bytes, "regression");
+        ++checked;
+        if (!face) continue;
+        engine::FontAtlas atlas(face, 24);
+        const engine::AtlasGlyph* previous = nullptr;
+        for (char32_t cp : std::u32string(U"Ag 0.关卡完成\U0001F600\uFFFD")) {
+            const engine::AtlasGlyph* glyph = atlas.Glyph(cp);
+            if (glyph && previous) atlas.Kerning(*previous, *glyph);
+            previous = glyph;
+        }
+    }
+    EXPECT_GE(checked, 2);
 }
 
 TEST(FontRegressionTest, TheShippedFontIsSoundThroughout) {
