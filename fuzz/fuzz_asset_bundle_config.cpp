@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
+#include "binary_record.h"
 #include "fuzz_common.h"
 #include "resources/asset_bundle_config.h"
-#include "resources/binary_serialize_option.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
@@ -15,23 +15,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string error;
-    std::unique_ptr<AssetBundleConfig> record =
-        BinarySerializeOption::FromBinary<AssetBundleConfig>(std::span(data, size), &error);
-    if (!record) {
-        if (error.empty()) fuzz::Fault("refused without a reason");
-        return 0;
-    }
-    // What was accepted must write back to the very same bytes (a stream of the other byte order comes
-    // back in this machine's): anything else means the reader took what no writer produced.
-    const std::string again = BinarySerializeOption::ToBinary(*record);
-    if (static_cast<uint8_t>(again[0]) == data[0]) {
-        if (again != fuzz::AsText(data, size)) fuzz::Fault("accepted bytes do not write back the same");
-    } else {
-        auto reread = BinarySerializeOption::FromBinary<AssetBundleConfig>(
-            std::span(reinterpret_cast<const uint8_t*>(again.data()), again.size()), &error);
-        if (!reread || BinarySerializeOption::ToBinary(*reread) != again)
-            fuzz::Fault("a byte-swapped record does not read back");
-    }
+    fuzz::ReadBinaryRecord<AssetBundleConfig>(data, size);
     return 0;
 }

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "binary_record.h"
 #include "fuzz_common.h"
 #include "leveldata/level_id_data.h"
-#include "resources/binary_serialize_option.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
@@ -16,24 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string error;
-    std::unique_ptr<LevelIdData> record =
-        BinarySerializeOption::FromBinary<LevelIdData>(std::span(data, size), &error);
-    if (!record) {
-        if (error.empty()) fuzz::Fault("refused without a reason");
-        return 0;
-    }
-    // What was accepted must write back to the very same bytes (a stream of the other byte order comes
-    // back in this machine's): anything else means the reader took what no writer produced.
-    const std::string again = BinarySerializeOption::ToBinary(*record);
-    if (static_cast<uint8_t>(again[0]) == data[0]) {
-        if (again != fuzz::AsText(data, size)) fuzz::Fault("accepted bytes do not write back the same");
-    } else {
-        auto reread = BinarySerializeOption::FromBinary<LevelIdData>(
-            std::span(reinterpret_cast<const uint8_t*>(again.data()), again.size()), &error);
-        if (!reread || BinarySerializeOption::ToBinary(*reread) != again)
-            fuzz::Fault("a byte-swapped record does not read back");
-    }
+    std::unique_ptr<LevelIdData> record = fuzz::ReadBinaryRecord<LevelIdData>(data, size);
+    if (!record) return 0;
     // The lookups the level flow makes after loading.
     record->Init();
     for (const LevelIDBase& row : record->AllLevelIdList) {
