@@ -1,0 +1,48 @@
+#pragma once
+
+#include <utility>
+
+#include "core/common_tools.h"
+#include "engine/scene/component.h"
+#include "leveldata/block.h"
+
+namespace engine {
+class BoxCollider;
+}
+class MapManager;
+
+// One draggable block: a node "Block" tagged "Group" whose children are its cubes, one per cell of
+// ThisBlock in order, with a trigger box a little larger than the cubes. While dragged it checks every
+// frame which cells its cubes lie over; on release it is placed, sent back, or counted as a wrong drop.
+class BlockItem : public engine::Component {
+  public:
+    void Init(MapManager* mapManager, bool bFixed);
+    bool IsFixed() const { return mIsFixed; }
+    void SetIsFixed(bool fixed) { mIsFixed = fixed; }
+    void PlaceCube(float timer);
+    void Reset(const Vector3& position);
+
+    bool mIsFixed = false;
+    Block ThisBlock;
+    Vector3 OriginOffset{0.0f};
+    bool IsVerify = false;
+    MapManager* mMapManager = nullptr;
+    bool IsTrue = false;
+    float length = 0.0f;
+    float left = 0.0f;
+    float bottom = 0.0f;
+    bool isClick = true;
+    engine::BoxCollider* mBoxCollider = nullptr;
+    bool isInsert = true;
+    std::pair<int, int> CurrentPoint{-100, -100};
+    Vector3 targetPos{0.0f};
+    int cnt1 = 0;
+    int cnt2 = 0;
+
+  protected:
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    void Item();
+};

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <stack>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/common_tools.h"
+#include "leveldata/block.h"
+#include "leveldata/map_data.h"
+#include "leveldata/material_data.h"
+#include "leveldata/point.h"
+
+namespace engine {
+class Material;
+class Node;
+}  // namespace engine
+class BlockItem;
+
+// The board of a level: a 21 x 21 grid of cubes in the x-z plane with the level's picture in the
+// middle. Builds and clears it through the object pools, keeps the bookkeeping of floor markers, placed
+// cubes, fillers and the three block lists (waiting, current wave, finished), deals waves into the tray,
+// and handles placement, hints, the guide contour and the skip. A plain object owned by the level flow.
+class MapManager {
+  public:
+    static constexpr int BOARD = 21;
+    using Grid = std::array<std::array<int, BOARD>, BOARD>;
+
+    MapManager();
+    ~MapManager();
+
+    void Init(engine::Node* blankParent, engine::Node* floorParent, engine::Node* cubeParent,
+              engine::Node* blockParent, engine::Node* groupParent, engine::Node* fillParent);
+
+    // --- construction ---
+    void CreateMap(const MapData& mapData);
+    void CreateBaseMap(const MapData& mapData, engine::Node* floorParent, std::vector<Block>& fallBlocks,
+                       std::vector<Block>& fixedBlocks);
+    void CreateBaseMap(const MapData& mapData, const std::vector<Block>& blocks, engine::Node* floorParent,
+                       std::vector<Block>& fallBlocks, std::vector<Block>& fixedBlocks);
+    void CreateBlankCube(const MapData& mapData);
+    void CreateFloor(const Point& cell, const Vector3& position, const std::string& matName,
+                     engine::Node* parent);
+    engine::Node* GetNode(const std::string& name, const std::string& materialName);
+    engine::Node* GetNode(const std::string& name, engine::Material* material);
+    engine::Material* GetRamdomBgMat(const MapData& mapData);
+    void PushNode(engine::Node* node);
+    void RecyleFloor(engine::Node* floor);
+    void RecyleBlock(BlockItem* item);
+    void ClearMapNode();
+
+    // --- block items ---
+    void CreateBlocks(const MapData& mapData, const std::vector<Block>& blocks, engine::Node* parent,
+                      bool isFixed);
+    BlockItem* GetBlockItem();
+    void PushBlockItem(BlockItem* item);
+    void SetMaterial(engine::Node* node, engine::Material* material);
+
+    // --- waves ---
+    void HideAllFallBlocks();
+    void ReadWaveFallBlock(const std::vector<Block>& blocks);
+    void ReadWaveFallBlock(int count, bool f);
+    void LoadWaveFallBlock(int index);
+
+    // --- placement, fillers, hints ---
+    void Filling();
+    void ChangePlaceCubeColor();
+    void PlaceBlockItem(BlockItem* item);
+    void BackPlaceCubeColor();
+    void SetTip();
+    void ShowContour(BlockItem* blockItem);
+    void HideContour();
+    void PlaceAllBlock();
+
+    engine::Material* GetMaterial(const std::string& materialName);
+
+    engine::Node* blankParent = nullptr;
+    engine::Node* floorParent = nullptr;
+    engine::Node* cubeParent = nullptr;
+    engine::Node* blockParent = nullptr;
+    engine::Node* groupParent = nullptr;
+    engine::Node* fillParent = nullptr;
+    std::unordered_map<Point, engine::Node*> floorDict;
+    std::stack<BlockItem*, std::vector<BlockItem*>> blockPool;
+    MaterialData mMaterialData;
+    bool materialDataLoaded = false;
+    std::vector<BlockItem*> fixedBlocks;
+    std::vector<BlockItem*> fallBlocks;
+    std::unordered_map<Point, engine::Node*> placeDict;
+    engine::Material* BackMat = nullptr;
+    Vector3 StartPos{0.0f};
+    Grid AllData{};
+    std::pair<int, int> StartOffset{0, 0};
+    std::vector<BlockItem*> CurrentBlockItems;
+    std::vector<BlockItem*> prePlaceBlockItems;
+    std::unordered_map<Point, engine::Node*> FillerDict;
+    std::vector<engine::Node*> contourLst;
+    std::vector<Point> quyuLst;
+    std::vector<Point> fangzhiLst;
+};

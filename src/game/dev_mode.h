@@ -1,0 +1,6 @@
+#pragma once
+
+// The development keys (level skips, camera toggles, page turns) answer only when the game was started
+// with --dev; players never trigger them by accident.
+bool DevKeysEnabled();
+void SetDevKeysEnabled(bool enabled);

@@ -1,0 +1,18 @@
+#include "game/game_components.h"
+
+#include "ads/in_app_review.h"
+#include "engine/assets/component_registry.h"
+#include "engine/assets/engine_components.h"
+#include "resources/offline_data.h"
+#include "screens/screen_components.h"
+#include "showcase/showcase_components.h"
+#include "ui/ui_framework_components.h"
+
+void RegisterGameComponents() {
+    engine::RegisterEngineComponents();
+    RegisterOfflineDataComponents();
+    RegisterUIFrameworkComponents();
+    engine::ComponentRegistry::Register<InAppReview>("InAppReview");
+    RegisterScreenComponents();
+    RegisterShowcaseComponents();
+}

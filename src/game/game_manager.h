@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/common_tools.h"
+#include "core/component_singleton.h"
+#include "engine/scene/object.h"
+#include "game/level_model.h"
+#include "leveldata/map_data.h"
+
+namespace engine {
+class Material;
+class MeshRenderer;
+class Node;
+}  // namespace engine
+class DisplayStand;
+class DragCube;
+class MapManager;
+struct PlayerData;
+
+// Runs the game from one level to the next: builds the nodes every level reuses, loads a level's model
+// and board, deals its waves with praise between them, ends it with the showcase sequence and the
+// level-complete screen, and moves on (next level, retry, or a level picked on the level list).
+class GameManager : public ComponentSingleton<GameManager> {
+  public:
+    static inline const Vector3 GROUP_POSITION{0.0f, 1.0f, -13.0f};
+
+    GameManager();
+    ~GameManager() override;
+
+    void InitGame();
+    // Loads level mPlayerData->levelId. A level whose content is broken is reported (log and notice)
+    // and the player is offered the next one instead of being left on an empty board.
+    void LoadGame();
+    void InitLevelData(const MapData& data);
+    void GameStart();
+    void NextWave();
+    void YanzhengGuide();
+    void GameEnd();
+    void PlayGuochang();
+    void Fly();
+    void NextLevel();
+    void RetryLevel();
+    void GameTips();
+    void ResetCamera();
+    void SetBgPosAndMat(const Vector3& pos, engine::Material* material);
+
+    PlayerData* mPlayerData = nullptr;
+    engine::Node* sceneGo = nullptr;
+    DragCube* mDragCube = nullptr;
+    std::unique_ptr<MapManager> mMapManager;
+    MapData mapData;
+    std::unique_ptr<LevelModel> levelModel;
+    engine::Node* mainCameraGo = nullptr;
+    engine::Node* lightGo = nullptr;
+    int blockCount = 0;
+    bool isFirstStart = true;
+    engine::Node* mapContainer = nullptr;
+    engine::Node* mCubeParent = nullptr;
+    DisplayStand* mDisplayStand = nullptr;
+    int index = 0;
+    Vector3 lightPos{0.0f}, lightRot{0.0f}, cameraPos{0.0f}, cameraRot{0.0f};
+    std::vector<engine::MeshRenderer*> bgMeshRenderers;
+
+    // The level the board shows now came from a good map (false after a load that failed).
+    bool LevelLoaded() const { return levelLoaded_; }
+
+  protected:
+    void Update() override;
+
+  private:
+    void LoadWave();
+    void NextEvent();
+    void StatEvent(const char* name);
+    void ReportBrokenLevel(const std::string& why);
+
+    bool levelLoaded_ = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <limits>
+
+#include "core/common_tools.h"
+#include "engine/scene/component.h"
+
+// On the main camera: widens the field of view on screens taller than 9:16, places the camera for each
+// level's size and moves the tray with it, and moves both into the play position when the first level
+// since launch begins.
+class CameraAdaptation : public engine::Component {
+  public:
+    void Adaptive();
+    void SetValue();
+    void SetValue(float l, float r, float t, float b);
+    void MovePos();
+    void Reset();
+
+    Vector3 mInitPosition{0.0f};
+    float left = std::numeric_limits<float>::max();
+    float right = -std::numeric_limits<float>::max();
+    float top = -std::numeric_limits<float>::max();
+    float bottom = std::numeric_limits<float>::max();
+    bool isToEnd = false;
+
+  protected:
+    void Start() override;
+    void Update() override;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/common_tools.h"
+#include "core/component_singleton.h"
+
+namespace engine {
+class Node;
+}
+class BlockItem;
+
+// Turns the primary pointer into block drags: a press on a tray block picks it up, the block follows
+// the finger just above the board and snaps to whole cells over the picture, and the release hands it
+// to BlockItem::Reset, which places it or sends it back.
+class TouchManager : public ComponentSingleton<TouchManager> {
+  public:
+    // The main camera's screen-to-world point of (x, y, depth) with depth = the camera's world height.
+    static Vector3 ScreenPointToWorldPoint(const Vector3& screenPoint);
+    // The first UI node under the screen position, or null.
+    engine::Node* GetFirstPickNode(const Vector3& position);
+
+    void OnApplicationFocus(bool hasFocus) override;
+
+    bool mIsDrag = false;
+    BlockItem* mDragTransform = nullptr;
+    Vector3 screenPoint{0.0f};
+    Vector3 offset{0.0f};
+    float gridSize = 1.0f;
+    float dragDistance = 1.0f;
+    float dragThreshold = 1.0f;
+    Vector3 startPos{0.0f};
+    Vector3 targetPos{0.0f};
+
+  protected:
+    void Awake() override;
+    void Update() override;
+
+  private:
+    void OnClickEnter();
+    void TouchMove();
+    void OnClickExit();
+};

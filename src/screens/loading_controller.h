@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/scene/component.h"
+
+// Fills the loading bar over a fixed time, then enters the first level, closes the loading screen and
+// removes itself.
+class LoadingController : public engine::Component {
+  public:
+    void OpenUpdatePrg();
+
+    float prgValue = 0.0f;
+    bool isUpdate = false;
+    float speed = 0.5f;
+
+  protected:
+    void Update() override;
+};

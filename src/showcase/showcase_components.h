@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the showcase's components so the stand template can be instantiated.
+void RegisterShowcaseComponents();
