@@ -76,4 +76,6 @@ class GameManager : public ComponentSingleton<GameManager> {
     void ReportBrokenLevel(const std::string& why);
 
     bool levelLoaded_ = false;
+    // Counts level loads; a delayed step of an earlier load finds it changed and does nothing.
+    int levelGeneration_ = 0;
 };
