@@ -10,6 +10,7 @@
 #include "engine/assets/engine_components.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
+#include "engine/platform/frame_loop.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/window.h"
@@ -36,6 +37,7 @@ struct Options {
     int previewLevel = 0;
     std::string size;
     bool fullscreen = false;
+    int msaa = engine::WindowOptions::kAutoMsaa;
 };
 
 // The data folder built beside the executable (build/<type>/data), else ./data.
@@ -126,6 +128,7 @@ int RunWindow(const Options& options) {
     engine::WindowOptions windowOptions;
     windowOptions.fullscreen = options.fullscreen;
     windowOptions.offscreen = !display;
+    windowOptions.msaaSamples = options.msaa;
     if (!options.size.empty() && !ParseSize(options.size, &windowOptions)) {
         std::fprintf(stderr, "cubefill: --size wants WIDTHxHEIGHT, such as 540x960\n");
         return 2;
@@ -154,11 +157,9 @@ int RunWindow(const Options& options) {
         auto* preview = root->GetNode()->AddComponent<LevelPreview>();
         preview->browsing = options.screenshot.empty();
         if (!preview->Show(options.previewLevel > 0 ? options.previewLevel : options.level)) result = 1;
-        const int frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
-        for (int frame = 0; window.PumpEvents(world); ++frame) {
-            world.Step();
-            if (frames > 0 && frame + 1 >= frames) break;
-        }
+        engine::FrameLoopOptions loop;
+        loop.frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
+        engine::RunFrameLoop(world, window, loop);
         if (!options.screenshot.empty()) {
             if (renderer.SaveScreenshot(options.screenshot))
                 std::printf("cubefill: wrote %s (%d x %d)\n", options.screenshot.c_str(),
@@ -194,6 +195,10 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     app.add_option("--size", options.size, "window size, WIDTHxHEIGHT (default 540x960)");
     app.add_flag("--fullscreen", options.fullscreen, "fill the screen");
+    app.add_option("--msaa", options.msaa,
+                   "multisampling samples per pixel (0 for none; default: 4 on a GPU, none on a software "
+                   "rasteriser)")
+        ->check(CLI::Range(0, 16));
     app.add_flag("--check-content", options.checkContent, "validate every shipped level and exit");
     CLI11_PARSE(app, argc, argv);
 

@@ -1,5 +1,6 @@
 #include "engine/platform/window.h"
 
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -107,23 +108,28 @@ bool Window::Open(World& world, const WindowOptions& options) {
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-    // Multisampling first, then without: some drivers refuse the multisampled configuration outright.
-    std::vector<int> attempts{0};
-    if (options.msaaSamples > 0) attempts.insert(attempts.begin(), options.msaaSamples);
-    for (int samples : attempts) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   options.width, options.height, flags);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-        if (window_ && context_) {
-            msaaSamples_ = samples;
-            break;
+    if (options.msaaSamples == WindowOptions::kAutoMsaa) {
+        // Whether multisampling is cheap depends on who rasterises, which only a context can tell: open
+        // hidden without it, and open again with it on a GPU.
+        if (!CreateWindowAndContext(options, flags | SDL_WINDOW_HIDDEN, 0))
+            return fail("no OpenGL ES 3.0 window");
+        if (!software_) {
+            SDL_GL_DeleteContext(context_);
+            SDL_DestroyWindow(window_);
+            context_ = nullptr;
+            window_ = nullptr;
+            if (!CreateWindowAndContext(options, flags, 4) && !CreateWindowAndContext(options, flags, 0))
+                return fail("no OpenGL ES 3.0 window");
+        } else {
+            SDL_ShowWindow(window_);
         }
-        if (window_) SDL_DestroyWindow(window_);
-        window_ = nullptr;
+    } else {
+        // Multisampling first, then without: some drivers refuse the multisampled configuration outright.
+        const int samples = std::max(options.msaaSamples, 0);
+        if (!CreateWindowAndContext(options, flags, samples) &&
+            (samples == 0 || !CreateWindowAndContext(options, flags, 0)))
+            return fail("no OpenGL ES 3.0 window");
     }
-    if (!window_) return fail("no OpenGL ES 3.0 window");
     SDL_GL_MakeCurrent(window_, context_);
     // Adaptive vsync where the driver has it (a late frame tears instead of waiting a whole refresh).
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -136,9 +142,31 @@ bool Window::Open(World& world, const WindowOptions& options) {
     else
         SDL_EnableScreenSaver();
     Log::Info("window " + std::to_string(DrawableSize().x) + " x " + std::to_string(DrawableSize().y) +
-                  " on " + VideoDriver() +
-                  (msaaSamples_ > 0 ? ", " + std::to_string(msaaSamples_) + "x MSAA" : ""),
+                  " on " + VideoDriver() + (software_ ? " (software rasteriser)" : "") +
+                  (msaaSamples_ > 0 ? ", " + std::to_string(msaaSamples_) + "x MSAA" : ", no MSAA"),
               "Window");
+    return true;
+}
+
+bool Window::CreateWindowAndContext(const WindowOptions& options, unsigned flags, int samples) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (!window_ || !context_) {
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        context_ = nullptr;
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    msaaSamples_ = samples;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    software_ = false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"})
+        if (name.find(soft) != std::string::npos) software_ = true;
     return true;
 }
 
@@ -174,6 +202,7 @@ bool Window::PumpEvents(World& world) {
     bool keepGoing = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        world.RequestRedraw();
         switch (events_->Handle(event, world)) {
             case SdlEventTranslator::Result::Quit:
                 keepGoing = false;
@@ -194,6 +223,20 @@ bool Window::PumpEvents(World& world) {
             SDL_EnableScreenSaver();
     }
     return keepGoing;
+}
+
+void Window::WaitForEvent(double seconds) {
+    if (!window_) return;
+    const int ms = static_cast<int>(std::clamp(seconds, 0.0, 3600.0) * 1000.0 + 0.5);
+    SDL_WaitEventTimeout(nullptr, ms);
+}
+
+double Window::RefreshRate() const {
+    if (!window_) return 0.0;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0.0;
 }
 
 void Window::SwapBuffers() {

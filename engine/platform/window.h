@@ -20,8 +20,11 @@ struct WindowOptions {
     bool resizable = true;
     // Use SDL's offscreen driver (an EGL pbuffer, no display needed) whatever SDL_VIDEODRIVER says.
     bool offscreen = false;
-    // Multisampling for smooth edges; falls back to none when the context refuses it.
-    int msaaSamples = 4;
+    // Multisampling for smooth edges: samples per pixel, 0 for none, kAutoMsaa to fit the machine (4 on a
+    // GPU; none on a software rasteriser, where 4x costs more than the frame budget). Falls back to none
+    // when the context refuses it.
+    static constexpr int kAutoMsaa = -1;
+    int msaaSamples = kAutoMsaa;
 };
 
 // The game's window on SDL2 with an OpenGL ES 3.0 context. Keeps the world's Screen at the drawable size
@@ -47,9 +50,16 @@ class Window {
     const std::string& LastError() const { return error_; }
 
     // Drains SDL's queue into the world (input, focus, pause, resize) and applies Screen.keepAwake.
-    // False once the user asked to quit; the caller then ends its loop (and sends the world's quit).
+    // Any event asks the world for a redraw. False once the user asked to quit; the caller then ends its
+    // loop (and sends the world's quit).
     bool PumpEvents(World& world);
+    // Blocks until an event is queued or `seconds` have passed; the event stays queued for PumpEvents.
+    void WaitForEvent(double seconds);
     void SwapBuffers();
+    // The display's refresh rate in frames a second; 0 when it does not say.
+    double RefreshRate() const;
+    // Whether GL is drawn by a software rasteriser (llvmpipe, softpipe, swrast) rather than a GPU.
+    bool SoftwareRendered() const { return software_; }
 
     glm::ivec2 DrawableSize() const;
     glm::ivec2 WindowSize() const;
@@ -64,6 +74,7 @@ class Window {
 
   private:
     void SyncScreen(World& world);
+    bool CreateWindowAndContext(const WindowOptions& options, unsigned flags, int samples);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -71,6 +82,7 @@ class Window {
     bool fullscreen_ = false;
     bool keepAwake_ = false;
     int msaaSamples_ = 0;
+    bool software_ = false;
     std::string error_;
 };
 

@@ -71,7 +71,16 @@ struct Renderer::Impl {
     RenderStats stats;
     World* lastWorld = nullptr;
     bool unpresented = false;
+    bool presentedOnce = false;
+    bool settingsTouched = false;
+    // Set when a frame was handed to the driver; waited on before the next one is drawn, so a
+    // rasteriser that works behind the caller (software, offscreen) never has more than one frame
+    // queued and memory stays flat.
+    GLsync frameFence = nullptr;
     int64_t frames = 0;
+    int64_t skippedFrames = 0;
+
+    void WaitForLastFrame();
 
     bool Init();
     void Release();
@@ -154,6 +163,7 @@ bool Renderer::Impl::EnsureShadowMap(int size) {
 }
 
 void Renderer::Impl::Release() {
+    WaitForLastFrame();
     cache.Release();
     ui.Release();
     mesh.Release();
@@ -408,7 +418,16 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
     DrawBatches(queue.transparent, true, sp.valid);
 }
 
+void Renderer::Impl::WaitForLastFrame() {
+    if (!frameFence) return;
+    // Flushing with the wait: the fence must reach the driver or the wait could never end.
+    glClientWaitSync(frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    glDeleteSync(frameFence);
+    frameFence = nullptr;
+}
+
 void Renderer::Impl::DrawWorld(World& world) {
+    WaitForLastFrame();
     stats = RenderStats{};
     lastWorld = &world;
     glm::ivec2 screen =
@@ -474,6 +493,14 @@ void Renderer::Shutdown() {
 }
 
 void Renderer::Tick(World& world) {
+    // The picture on screen is still this world's and nothing in it changed: drawing it again would
+    // show the same pixels.
+    if (impl_->presentedOnce && impl_->lastWorld == &world && !world.RedrawRequested() &&
+        !impl_->settingsTouched) {
+        ++impl_->skippedFrames;
+        return;
+    }
+    impl_->settingsTouched = false;
     Draw(world);
     Present();
 }
@@ -487,6 +514,9 @@ void Renderer::Present() {
     if (!impl_->ready || !impl_->window) return;
     impl_->window->SwapBuffers();
     impl_->unpresented = false;
+    impl_->presentedOnce = true;
+    impl_->frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
 }
 
 Image8 Renderer::CaptureFrame() {
@@ -509,11 +539,21 @@ bool Renderer::SaveScreenshot(const std::string& pngPath) {
     return WritePng(CaptureFrame(), pngPath);
 }
 
+int64_t Renderer::FramesDrawn() const {
+    return impl_->frames;
+}
+
+int64_t Renderer::FramesSkipped() const {
+    return impl_->skippedFrames;
+}
+
 const RenderStats& Renderer::Stats() const {
     return impl_->stats;
 }
 
 RenderSettings& Renderer::Settings() {
+    // Handed out to be changed: the next frame draws whatever the world says.
+    impl_->settingsTouched = true;
     return impl_->settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ class Renderer : public FrameSystem {
     // Frees every GL object; the window's context must still be current.
     void Shutdown();
 
-    // Draws the world and shows it.
+    // Draws the world and shows it, unless the world shown last is shown again and asked for no
+    // redraw (World::RedrawRequested): then the frame costs nothing.
     void Tick(World& world) override;
     // Draws the world into the back buffer without showing it.
     void Draw(World& world);
@@ -56,7 +58,11 @@ class Renderer : public FrameSystem {
     // The same pixels as an image.
     Image8 CaptureFrame();
 
+    // Of the last frame drawn.
     const RenderStats& Stats() const;
+    int64_t FramesDrawn() const;
+    // Frames the render phase left alone because nothing changed.
+    int64_t FramesSkipped() const;
     RenderSettings& Settings();
 
   private:

@@ -154,6 +154,8 @@ void World::UnloadScene() {
 // --- frame ---
 
 void World::Step() {
+    keepRunning_ = false;
+    wakeRequest_ = -1.0;
     input_.BeginFrame();
     clock_.BeginFrame();
     RunStarts();
@@ -161,7 +163,20 @@ void World::Step() {
     RunRoutines();
     RunSystems(FramePhase::Tweens);
     RunDestroys();
+    // A routine waits on a condition the world cannot see into; it needs its frames.
+    if (!routines_.empty() || !startQueue_.empty()) keepRunning_ = true;
+    drawing_ = redraw_;
+    redraw_ = false;
     RunSystems(FramePhase::Render);
+    // What the render phase itself changed (a layout settling) is drawn next frame.
+    still_ = !drawing_ && !keepRunning_ && !redraw_;
+    drawing_ = false;
+    wakeIn_ = wakeRequest_;
+}
+
+void World::WakeIn(double seconds) {
+    if (!(seconds >= 0.0)) seconds = 0.0;  // NaN and the past mean now
+    if (wakeRequest_ < 0.0 || seconds < wakeRequest_) wakeRequest_ = seconds;
 }
 
 void World::RunFrames(int count) {

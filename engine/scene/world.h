@@ -107,6 +107,25 @@ class World {
     // Number of components attached (live or awaiting deletion).
     size_t ComponentCount() const;
 
+    // --- redraw and wake tracking ---
+    // The setters of everything drawn (transforms, activity, materials, UI, cameras) call this; so does
+    // anything else that changes the picture. The render phase draws a new picture only when it was
+    // called since the last frame.
+    void RequestRedraw() { redraw_ = true; }
+    // Whether this frame's picture may differ from the last one shown.
+    bool RedrawRequested() const { return redraw_ || drawing_; }
+    // Something runs on its own this frame (a live tween, particles, a routine): the next frame is
+    // needed even without input. Systems and components say so every frame they need it.
+    void KeepRunning() { keepRunning_ = true; }
+    // Something is due in `seconds` of real time (a timer): a loop that sleeps wakes by then. Asked
+    // again every frame; the earliest wins.
+    void WakeIn(double seconds);
+    // After a frame: seconds until the earliest wake asked for in it, negative when none was.
+    double SecondsUntilWake() const { return wakeIn_; }
+    // After a frame: it changed nothing on screen and nothing runs on its own, so the next frame can
+    // wait for input or SecondsUntilWake().
+    bool IsStill() const { return still_; }
+
   private:
     friend class Node;
     friend class Component;
@@ -148,6 +167,12 @@ class World {
     std::vector<std::unique_ptr<FrameSystem>> ownedSystems_;  // after systems_: freed before it
     RoutineId nextRoutineId_ = 0;
     bool inDestroyPhase_ = false;
+    bool redraw_ = true;    // nothing has been shown yet
+    bool drawing_ = false;  // the render phase of a frame that changed
+    bool keepRunning_ = false;
+    bool still_ = false;
+    double wakeIn_ = -1.0;
+    double wakeRequest_ = -1.0;
 };
 
 template <typename F>

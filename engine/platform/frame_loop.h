@@ -1,0 +1,36 @@
+#pragma once
+
+namespace engine {
+
+class World;
+class Window;
+
+struct FrameLoopOptions {
+    // Frames to run, then return; 0 runs until the user quits.
+    int frames = 0;
+    // Sleep while the world is still (no change on screen, nothing running, no input) until the next
+    // event or the next wake the world was asked for.
+    bool sleepWhenStill = true;
+    // Frames a second when the swap does not wait for the display; 0 takes the display's refresh rate
+    // (60 when it does not say).
+    double refreshRate = 0.0;
+    // The longest sleep of a still world: a later frame would see a delta beyond the clock's clamp
+    // (Clock::SetMaxDelta, 0.25 s unless changed), and game time would fall behind real time.
+    double longestSleep = 0.25;
+};
+
+// How the frames of a run went.
+struct FrameLoopStats {
+    int frames = 0;       // world steps
+    int stillFrames = 0;  // steps after which the world was still
+    int sleeps = 0;       // waits for an event or a wake
+};
+
+// The window's frame loop: pump events, step the world (its render phase draws and shows the frame when
+// something changed), then pace: a still world sleeps until an event or its next wake; a running one
+// waits out the rest of the refresh interval unless the swap already waited for the display. Offscreen
+// windows are never paced: their frames run back to back. Returns once the user quits or after
+// options.frames frames.
+FrameLoopStats RunFrameLoop(World& world, Window& window, const FrameLoopOptions& options = {});
+
+}  // namespace engine
