@@ -1,0 +1,180 @@
+#include "support/game_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "board/block_item.h"
+#include "board/map_manager.h"
+#include "core/event_center.h"
+#include "engine/assets/resources_folder.h"
+#include "engine/audio/audio_device.h"
+#include "engine/camera/camera.h"
+#include "engine/core/random.h"
+#include "engine/platform/haptics.h"
+#include "engine/platform/paths.h"
+#include "engine/render/light.h"
+#include "engine/store/settings_store.h"
+#include "engine/ui/rect_transform.h"
+#include "game/game_components.h"
+#include "game/game_manager.h"
+#include "game/game_root.h"
+#include "input/camera_adaptation.h"
+#include "resources/resource_fixture.h"
+#include "ui/ui_res_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ResetGameSingletons() {
+    ResetResourceSingletons();
+    UIResManager::Instance()->ResetForTesting();
+    EventCenter::ClearForTesting();
+    engine::ResourcesFolder::UnloadAll();
+    engine::Haptics::ResetCount();
+}
+
+}  // namespace
+
+void GameFixture::SetUp() {
+    engine::Log::SetConsoleEnabled(false);
+    world.MakeCurrent();
+    world.GetClock().UseSimulatedTime(1.0 / 60.0);
+    engine::AudioDevice::Get().OpenNull();
+    engine::Random::Seed(20261224);
+
+    std::string pattern = (fs::temp_directory_path() / "cubefill-game-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    saveDir_ = pattern;
+    engine::Paths::SetSaveFolder(saveDir_);
+    engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
+    ASSERT_TRUE(engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath()));
+    ResetGameSingletons();
+    RegisterGameComponents();
+}
+
+void GameFixture::TearDown() {
+    world.SendApplicationQuit();
+    ResetGameSingletons();
+    engine::SettingsStore::Default().Close();
+    std::error_code ec;
+    fs::remove_all(saveDir_, ec);
+}
+
+void GameFixture::Boot(const PlayerData& player, int screenWidth, int screenHeight) {
+    world.GetScreen().width = screenWidth;
+    world.GetScreen().height = screenHeight;
+    ASSERT_TRUE(SavePlayerData(player));
+
+    engine::Node* camera = world.CreateNode("Main Camera");
+    camera->SetTag("MainCamera");
+    camera->SetPosition({0.0f, 20.0f, -2.5f});
+    camera->SetEulerAngles({60.0f, 0.0f, 0.0f});
+    camera->AddComponent<engine::Camera>();
+    camera->AddComponent<CameraAdaptation>();
+
+    engine::Node* light = world.CreateNode("Directional Light");
+    light->SetEulerAngles({50.0f, -30.0f, 0.0f});
+    light->AddComponent<engine::Light>();
+
+    engine::Node* root = world.CreateNode("GameRoot");
+    root->AddComponent<GameRoot>();
+    ASSERT_TRUE(GameRoot::Instance()->FrameworkReady()) << "the built data is missing: " << CUBEFILL_DATA_DIR;
+}
+
+void GameFixture::BootToLevel(int levelId, int screenWidth, int screenHeight) {
+    PlayerData player;
+    player.levelId = levelId;
+    Boot(player, screenWidth, screenHeight);
+    Frames(121);
+}
+
+bool GameFixture::RunUntil(const std::function<bool()>& pred, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (pred()) return true;
+        world.RunFrames(1);
+    }
+    return pred();
+}
+
+GameManager* GameFixture::Game() const {
+    return world.FindFirstActive<GameManager>();
+}
+GameRoot* GameFixture::Root() const {
+    return world.FindFirstActive<GameRoot>();
+}
+
+MapManager* GameFixture::Board() const {
+    GameManager* game = Game();
+    return game ? game->mMapManager.get() : nullptr;
+}
+
+engine::Camera* GameFixture::MainCamera() const {
+    engine::Node* node = world.Find("Main Camera");
+    return node ? node->GetComponent<engine::Camera>() : nullptr;
+}
+
+glm::vec2 GameFixture::ScreenOf(const glm::vec3& point) const {
+    const glm::vec3 screen = MainCamera()->WorldToScreenPoint(point);
+    return {screen.x, screen.y};
+}
+
+void GameFixture::DragScreen(glm::vec2 from, glm::vec2 to, int steps) {
+    engine::InputState& input = world.GetInput();
+    input.QueuePointerDown(from);
+    Frames(1);
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        input.QueuePointerMove(from + (to - from) * t);
+        Frames(1);
+    }
+    // Let the block catch up with the finger before letting go.
+    for (int i = 0; i < 20; ++i) {
+        input.QueuePointerMove(to);
+        Frames(1);
+    }
+    input.QueuePointerUp(to);
+    Frames(1);
+}
+
+void GameFixture::DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps) {
+    engine::Node* node = item->GetNode();
+    const glm::vec2 from = ScreenOf(node->Position());
+    engine::InputState& input = world.GetInput();
+    input.QueuePointerDown(from);
+    Frames(1);
+    // Once picked up the block hovers at an offset from the finger: steer its first cube by feedback,
+    // as a player does by eye.
+    for (int i = 0; i < steps + 40; ++i) {
+        engine::Node* first = node->GetChild(0);
+        const glm::vec3 cube = first ? first->Position() : node->Position();
+        const glm::vec2 error = ScreenOf({firstCubeTarget.x, cube.y, firstCubeTarget.z}) - ScreenOf(cube);
+        const glm::vec2 pointer = world.GetInput().PointerPosition() + error * 0.5f;
+        input.QueuePointerMove(pointer);
+        Frames(1);
+    }
+    input.QueuePointerUp(world.GetInput().PointerPosition());
+    Frames(1);
+}
+
+void GameFixture::DragBlockHome(BlockItem* item, int steps) {
+    const MapData& map = Game()->mapData;
+    const Vector3 origin = CommonTools::StringToVector3(map.OrginPoint);
+    const Vector3 offset = CommonTools::StringToVector3(map.Offset);
+    const Point& cell = item->ThisBlock.value.front();
+    DragBlockTo(item, {origin.x + offset.x + cell.X(), 0.0f, origin.z + offset.z + cell.Y()}, steps);
+}
+
+void GameFixture::Tap(glm::vec2 screen) {
+    world.GetInput().QueuePointerDown(screen);
+    Frames(1);
+    world.GetInput().QueuePointerUp(screen);
+    Frames(1);
+}
+
+void GameFixture::TapUI(engine::Node* node) {
+    auto* rect = node ? node->GetComponent<engine::RectTransform>() : nullptr;
+    ASSERT_NE(rect, nullptr) << "no UI rect to tap";
+    const auto corners = rect->GetWorldCorners();
+    Tap({(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f});
+}
