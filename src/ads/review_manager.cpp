@@ -11,6 +11,10 @@ void LocalReviewManager::SetDialog(ReviewDialog* dialog) {
     gDialog = dialog;
 }
 
+ReviewDialog* LocalReviewManager::Dialog() {
+    return gDialog;
+}
+
 std::shared_ptr<ReviewRequestOperation> LocalReviewManager::RequestReviewFlow() {
     EventsDb::Shared().Record(kService, "request", "");
     auto operation = std::make_shared<ReviewRequestOperation>();

@@ -44,6 +44,7 @@ class LocalReviewManager : public ReviewManager {
   public:
     // Not owned; null removes it.
     static void SetDialog(ReviewDialog* dialog);
+    static ReviewDialog* Dialog();
 
     std::shared_ptr<ReviewRequestOperation> RequestReviewFlow() override;
     std::shared_ptr<ReviewLaunchOperation> LaunchReviewFlow(const ReviewInfo& info) override;

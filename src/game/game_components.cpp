@@ -1,6 +1,7 @@
 #include "game/game_components.h"
 
 #include "ads/in_app_review.h"
+#include "ads/review_dialog_view.h"
 #include "engine/assets/component_registry.h"
 #include "engine/assets/engine_components.h"
 #include "resources/offline_data.h"
@@ -13,6 +14,7 @@ void RegisterGameComponents() {
     RegisterOfflineDataComponents();
     RegisterUIFrameworkComponents();
     engine::ComponentRegistry::Register<InAppReview>("InAppReview");
+    engine::ComponentRegistry::Register<ReviewDialogView>("ReviewDialogView");
     RegisterScreenComponents();
     RegisterShowcaseComponents();
 }
