@@ -1,0 +1,112 @@
+// Start-up and the player data: the framework order, the music gate, haptics gated on the player's
+// setting, saves on focus loss and quit, the review prompt.
+#include <gtest/gtest.h>
+
+#include "ads/review_dialog_view.h"
+#include "core/audio_manager.h"
+#include "engine/audio/audio_source.h"
+#include "engine/platform/haptics.h"
+#include "engine/store/settings_store.h"
+#include "engine/ui/button.h"
+#include "game/game_manager.h"
+#include "game/game_root.h"
+#include "input/touch_manager.h"
+#include "leveldata/level_manager.h"
+#include "screens/loading_controller.h"
+#include "support/game_fixture.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+class GameRootTest : public GameFixture {};
+
+TEST_F(GameRootTest, StartUpAttachesTheManagersInOrderAndTheFirstFrameTheLevelFlow) {
+    Boot();
+    engine::Node* node = Root()->GetNode();
+    std::vector<std::string> types;
+    for (size_t i = 0; i < node->ComponentCount(); ++i) types.push_back(node->GetComponentAt(i)->TypeName());
+    EXPECT_EQ(types, (std::vector<std::string>{"GameRoot", "LevelManager", "SDKFacade", "UIManager",
+                                               "AudioManager", "LoadingController"}));
+    EXPECT_TRUE(world.GetScreen().keepAwake);
+    EXPECT_TRUE(UIManager::Instance()->IsShown("Assets_puzzle/UGUI/Prefabs/LoadingPanel"));
+    ASSERT_NE(world.Find("ObjectPool/SceneTrs"), nullptr);
+    ASSERT_NE(world.Find("ObjectPool/RecyclePoolTrs"), nullptr);
+    EXPECT_FALSE(world.Find("ObjectPool/RecyclePoolTrs")->ActiveSelf());
+
+    Frames(1);
+    ASSERT_NE(node->GetComponent<GameManager>(), nullptr);
+    ASSERT_NE(node->GetComponent<TouchManager>(), nullptr);
+    EXPECT_NE(world.Find("MapContainer/GroupParent"), nullptr);
+}
+
+TEST_F(GameRootTest, TheLoadingBarEntersTheFirstLevelAndRemovesItself) {
+    Boot();
+    Frames(119);
+    EXPECT_FALSE(UIManager::Instance()->IsShown("Assets_puzzle/UGUI/Prefabs/BoardPanel"));
+    Frames(2);
+    EXPECT_TRUE(UIManager::Instance()->IsShown("Assets_puzzle/UGUI/Prefabs/BoardPanel"));
+    EXPECT_FALSE(UIManager::Instance()->IsShown("Assets_puzzle/UGUI/Prefabs/LoadingPanel"));
+    EXPECT_EQ(Root()->GetNode()->GetComponent<LoadingController>(), nullptr);
+    ASSERT_NE(Game()->levelModel, nullptr);
+    EXPECT_EQ(Game()->levelModel->LevelId(), 1);
+}
+
+TEST_F(GameRootTest, MusicStartsOnlyWithSoundOn) {
+    for (bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "sound on" : "sound off");
+        TearDown();
+        SetUp();
+        PlayerData player;
+        player.IsSound = sound;
+        Boot(player);
+        Frames(121);
+        engine::AudioSource* music = AudioManager::Instance()->BackgroundSource();
+        EXPECT_EQ(music != nullptr && music->IsPlaying(), sound);
+    }
+}
+
+TEST_F(GameRootTest, HapticsFollowThePlayersSetting) {
+    Boot();
+    engine::Haptics::ResetCount();
+    GameRoot::Haptic();
+    EXPECT_EQ(engine::Haptics::RequestCount(), 1);
+    Root()->GetPlayerData().IsVibration = false;
+    GameRoot::Haptic();
+    EXPECT_EQ(engine::Haptics::RequestCount(), 1);
+}
+
+TEST_F(GameRootTest, ProgressIsSavedWhenTheGameLosesFocusOrQuits) {
+    Boot();
+    auto stored = [] { return LoadPlayerData(); };
+    Root()->GetPlayerData().TipCount = 7;
+    world.SendApplicationFocus(false);
+    EXPECT_EQ(stored().TipCount, 7);
+    Root()->GetPlayerData().TipCount = 5;
+    world.SendApplicationPause(true);
+    EXPECT_EQ(stored().TipCount, 5);
+    Root()->GetPlayerData().UnlockLevelNames.push_back("Heart");
+    world.SendApplicationQuit();
+    EXPECT_EQ(stored().UnlockLevelNames, std::vector<std::string>{"Heart"});
+}
+
+TEST_F(GameRootTest, TheReviewPromptShowsOneDialogThatClosesOnATap) {
+    BootToLevel(1);
+    Root()->ShowAppReview();
+    Root()->ShowAppReview();
+    Frames(2);
+    int prompts = 0;
+    for (size_t i = 0; i < Root()->GetNode()->ChildCount(); ++i)
+        if (Root()->GetNode()->GetChild(i)->Name() == "APPReview" &&
+            !Root()->GetNode()->GetChild(i)->IsDestroyed())
+            ++prompts;
+    EXPECT_EQ(prompts, 1);
+    ASSERT_NE(Root()->AppReviewNode(), nullptr);
+    auto* dialog = Root()->AppReviewNode()->GetComponentInChildren<ReviewDialogView>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsShowing());
+    TapUI(Root()->AppReviewNode()->Find("ReviewCanvas/Dialog/Card/btn_Later"));
+    EXPECT_FALSE(dialog->IsShowing());
+    EXPECT_STREQ(dialog->LastChoice(), "later");
+}
+
+}  // namespace
