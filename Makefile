@@ -32,6 +32,12 @@ levels: build
 	cmake --build build/release --target cubefill-levelgen
 	build/release/tools/level_generator/cubefill-levelgen --content content
 
+# Re-synthesises content/sounds from the recipes in tools/sound_synth; commit what changes.
+.PHONY: sounds
+sounds: deps build/release/CMakeCache.txt
+	cmake --build build/release --target cubefill-soundsynth
+	build/release/tools/sound_synth/cubefill-soundsynth --out content/sounds
+
 check-content: build
 	build/release/cubefill --check-content
 
