@@ -1,0 +1,3 @@
+#include "screens/screen_components.h"
+
+void RegisterScreenComponents() {}
