@@ -7,21 +7,30 @@
 
 TimerScheduler::TimerScheduler(ClockFn clock) : clock_(std::move(clock)) {}
 
+namespace {
+
+double ClampDelay(double ms) {
+    if (!(ms > 0)) return 0;  // negative, zero or NaN
+    return std::min(ms, TimerScheduler::kMaxDelayMs);
+}
+
+}  // namespace
+
 double TimerScheduler::ToMilliseconds(double delay, TimerUnit unit, const char* errorLine) const {
     switch (unit) {
         case TimerUnit::Millisecond:
-            return delay;
+            return ClampDelay(delay);
         case TimerUnit::Second:
-            return delay * 1000.0;
+            return ClampDelay(delay * 1000.0);
         case TimerUnit::Minute:
-            return delay * 1000.0 * 60;
+            return ClampDelay(delay * 1000.0 * 60);
         case TimerUnit::Hour:
-            return delay * 1000.0 * 60 * 60;
+            return ClampDelay(delay * 1000.0 * 60 * 60);
         case TimerUnit::Day:
-            return delay * 1000.0 * 60 * 60 * 24;
+            return ClampDelay(delay * 1000.0 * 60 * 60 * 24);
     }
     if (log_) log_(errorLine);
-    return delay;
+    return ClampDelay(delay);
 }
 
 int TimerScheduler::NewId() {
@@ -42,7 +51,8 @@ int TimerScheduler::AddTimeTask(Callback callback, double delay, TimerUnit unit,
 
 int TimerScheduler::AddFrameTask(Callback callback, int delay, int count) {
     int tid = NewId();
-    pendingFrame_.push_back({tid, std::move(callback), frame_ + delay, delay, count, ++serial_});
+    pendingFrame_.push_back(
+        {tid, std::move(callback), frame_ + FrameDelay(delay), FrameDelay(delay), count, ++serial_});
     return tid;
 }
 
@@ -76,7 +86,8 @@ bool TimerScheduler::ReplaceTimeTask(int tid, Callback callback, double delay, T
 }
 
 bool TimerScheduler::ReplaceFrameTask(int tid, Callback callback, int delay, int count) {
-    FrameTask fresh{tid, std::move(callback), frame_ + delay, delay, count, ++serial_};
+    FrameTask fresh{tid,      std::move(callback), frame_ + FrameDelay(delay), FrameDelay(delay), count,
+                    ++serial_};
     FrameTask* slot = FindLive(frameTasks_, tid);
     if (!slot) slot = FindLive(pendingFrame_, tid);
     if (!slot) return false;
@@ -146,7 +157,7 @@ void TimerScheduler::Update() {
     for (auto& t : pendingFrame_) frameTasks_.push_back(std::move(t));
     pendingFrame_.clear();
     ++frame_;
-    const int frame = frame_;
+    const int64_t frame = frame_;
     RunDue(frameTasks_, [frame](const FrameTask& t) { return t.due <= frame; });
 
     // 3, 4. Deletions requested since the last update, and by this update's callbacks.
