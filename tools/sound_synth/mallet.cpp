@@ -99,14 +99,15 @@ std::vector<float> Render(const Instrument& instrument, const Strike& strike) {
         }
         if (instrument.tremoloHz > 0.0)
             v *= 1.0 - instrument.tremoloDepth * 0.5 * (1.0 - std::cos(kTwoPi * instrument.tremoloHz * t));
-        // The mallet's contact: a raised-cosine rise, so no strike starts with a step.
-        if (i < attackFrames)
-            v *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / attackFrames);
         // Mallet noise: low-passed, gone within a few milliseconds.
         if (t < 0.03) {
             knockState = knockPole * knockState + (1.0 - knockPole) * noise.Next();
             v += instrument.knock * brightness * 4.0 * knockState * std::exp(-t / 0.004);
         }
+        // The mallet's contact: a raised-cosine rise, so no strike (nor its noise) starts
+        // with a step.
+        if (i < attackFrames)
+            v *= 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(i) / attackFrames);
         if (i >= dampStart) {
             const double d = std::min(1.0, static_cast<double>(i - dampStart) / dampFrames);
             v *= 0.5 + 0.5 * std::cos(std::numbers::pi * d);
