@@ -1,0 +1,73 @@
+#include "shipped_sounds.h"
+
+#include <stdexcept>
+
+#include "engine/assets/asset.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/core/log.h"
+#include "engine/platform/paths.h"
+#include "engine/scene/component.h"
+#include "engine/scene/world.h"
+#include "resources/asset_bundle_manager.h"
+#include "resources/config_manager.h"
+#include "resources/framework_boot.h"
+#include "resources/object_manager.h"
+#include "resources/resource_manager.h"
+
+#ifndef CUBEFILL_DATA_DIR
+#error "link the suite with cubefill_test_data (tools/CMakeLists.txt) for CUBEFILL_DATA_DIR"
+#endif
+
+namespace {
+
+class SoundsRoot : public engine::Component {};
+
+void ResetResources() {
+    ObjectManager::Instance()->ResetForTesting();
+    ResourceManager::Instance()->ResetForTesting();
+    AssetBundleManager::Instance()->ResetForTesting();
+    ConfigManager::Instance()->ResetForTesting();
+    engine::AssetBundle::UnloadAll(true);
+}
+
+ShippedSounds Load() {
+    ShippedSounds out;
+    engine::World world;
+    world.MakeCurrent();
+    world.GetClock().UseSimulatedTime();
+    engine::ScopedLogCapture log;
+    engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
+    ResetResources();
+    auto* root = world.CreateNode("GameRoot")->AddComponent<SoundsRoot>();
+    if (!InitResourceFramework(root))
+        out.errors.push_back(std::string("no catalogue in ") + CUBEFILL_DATA_DIR);
+    for (const char* key : {kClick, kBlockLanded, kWrongDrop, kWaveCleared, kLevelComplete, kMusic}) {
+        ShippedSound sound;
+        sound.key = key;
+        if (auto* clip = ResourceManager::Instance()->LoadResource<engine::AudioClip>(key)) {
+            sound.loaded = true;
+            sound.channels = clip->Channels();
+            sound.sampleRate = clip->SampleRate();
+            sound.samples = clip->Samples();
+        }
+        out.sounds.push_back(std::move(sound));
+    }
+    for (const auto& entry : log->Entries())
+        if (entry.severity >= engine::LogSeverity::Warning) out.errors.push_back(entry.message);
+    ResetResources();
+    engine::Paths::SetDataFolder("");
+    return out;
+}
+
+}  // namespace
+
+const ShippedSound& ShippedSounds::Get(const std::string& key) const {
+    for (const ShippedSound& s : sounds)
+        if (s.key == key) return s;
+    throw std::out_of_range("not a shipped sound: " + key);
+}
+
+const ShippedSounds& LoadShippedSounds() {
+    static const ShippedSounds sounds = Load();
+    return sounds;
+}
