@@ -1,5 +1,7 @@
-// cubefill: the game's executable. Parses the command line, opens the window (or runs headless) and
-// drives the world's frame loop.
+// cubefill: the game's executable. Parses the command line, builds the start scene (or the picture
+// preview), opens the window (or runs headless) and drives the world's frame loop.
+#include <SDL.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -7,16 +9,23 @@
 #include <memory>
 #include <string>
 
+#include "ads/ad_overlay.h"
 #include "engine/assets/engine_components.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/world.h"
+#include "game/autoplay_bot.h"
+#include "game/dev_mode.h"
+#include "game/game_components.h"
+#include "game/game_root.h"
 #include "game/level_preview.h"
+#include "game/start_scene.h"
 #include "leveldata/content_check.h"
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
@@ -27,6 +36,7 @@ namespace {
 
 struct Options {
     int level = 1;
+    bool levelGiven = false;
     std::string saveDir;
     std::string dataDir;
     bool dev = false;
@@ -38,7 +48,16 @@ struct Options {
     std::string size;
     bool fullscreen = false;
     int msaa = engine::WindowOptions::kAutoMsaa;
+    bool version = false;
+    std::string ads;
+    bool autoplay = false;
+    int autoplayLevels = 0;  // 0: every shipped level once
 };
+
+// Headless runs without --frames: long enough for the loading screen to enter the first level.
+constexpr int kDefaultHeadlessFrames = 150;
+// Game time a level may take the bot before the run counts as failed.
+constexpr double kAutoplayLevelSeconds = 300.0;
 
 // The data folder built beside the executable (build/<type>/data), else ./data.
 std::string DefaultDataFolder(const char* argv0) {
@@ -50,20 +69,26 @@ std::string DefaultDataFolder(const char* argv0) {
     return "data";
 }
 
-// The root of the running game: the resource framework's loader routine runs on it.
-class AppRoot : public engine::Component {};
+void ReportMissingData() {
+    std::fprintf(stderr, "cubefill: the game data in %s cannot be read (build it with `make build`)\n",
+                 engine::Paths::DataFolder().c_str());
+}
 
-// Framework start-up shared by every mode; false when the data folder cannot be read.
-bool StartFramework(engine::World& world, AppRoot** root) {
+// --- the picture preview and the content check -----------------------------------------------------
+
+// The root of the preview: the resource framework's loader routine runs on it.
+class PreviewRoot : public engine::Component {};
+
+// Framework start-up for the preview and the content check; false when the data folder cannot be read.
+bool StartPreviewFramework(engine::World& world, PreviewRoot** root) {
     engine::RegisterEngineComponents();
     RegisterOfflineDataComponents();
     RegisterUIFrameworkComponents();
     engine::Node* node = world.CreateNode("GameRoot");
     node->SetKeptAcrossLoads(true);
-    *root = node->AddComponent<AppRoot>();
+    *root = node->AddComponent<PreviewRoot>();
     if (!InitResourceFramework(*root)) {
-        std::fprintf(stderr, "cubefill: the game data in %s cannot be read (build it with `make build`)\n",
-                     engine::Paths::DataFolder().c_str());
+        ReportMissingData();
         return false;
     }
     node->AddComponent<LevelManager>()->Init();
@@ -73,8 +98,8 @@ bool StartFramework(engine::World& world, AppRoot** root) {
 int CheckContent() {
     engine::World world;
     world.GetClock().UseSimulatedTime(1.0 / 60.0);
-    AppRoot* root = nullptr;
-    if (!StartFramework(world, &root)) return 1;
+    PreviewRoot* root = nullptr;
+    if (!StartPreviewFramework(world, &root)) return 1;
     ContentSummary summary;
     std::string problem;
     if (!CheckShippedContent(&summary, &problem)) {
@@ -85,23 +110,125 @@ int CheckContent() {
     return 0;
 }
 
-// Runs the world without a window on the simulated clock.
+// Puts the finished picture of a level up; false when it cannot be shown.
+bool StartPreview(engine::World& world, const Options& options, bool browsing) {
+    PreviewRoot* root = nullptr;
+    if (!StartPreviewFramework(world, &root)) return false;
+    auto* preview = root->GetNode()->AddComponent<LevelPreview>();
+    preview->browsing = browsing;
+    return preview->Show(options.previewLevel);
+}
+
+// --- the game --------------------------------------------------------------------------------------
+
+// Ends the window's frame loop once the bot has played its levels, as closing the window would.
+class QuitWhenBotDone : public engine::Component {
+  public:
+    engine::Ref<AutoplayBot> bot;
+
+  protected:
+    void Update() override {
+        AutoplayBot* b = bot.Get();
+        if (!b || !b->Done() || asked_) return;
+        asked_ = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+
+  private:
+    bool asked_ = false;
+};
+
+struct Game {
+    GameRoot* root = nullptr;
+    AutoplayBot* bot = nullptr;
+};
+
+// Builds the start scene and what the command line adds to it; false when the game data is missing.
+bool StartGame(engine::World& world, const Options& options, Game* game) {
+    RegisterGameComponents();
+    SetDevKeysEnabled(options.dev);
+    game->root = BuildStartScene(world);
+    if (!game->root || !game->root->FrameworkReady()) {
+        ReportMissingData();
+        return false;
+    }
+    if (options.levelGiven) game->root->GetPlayerData().levelId = options.level;
+
+    // A bot does not wait for ads unless asked to.
+    AdPresentation ads = options.autoplay ? AdPresentation::Instant : AdPresentation::Placeholder;
+    if (!options.ads.empty()) ParseAdPresentation(options.ads, &ads);
+    InstallAdPresenter(ads);
+
+    if (options.autoplay) {
+        engine::Node* node = world.CreateNode("AutoplayBot");
+        node->SetKeptAcrossLoads(true);
+        AutoplayBot* bot = node->AddComponent<AutoplayBot>();
+        int levels = options.autoplayLevels;
+        if (levels <= 0)
+            if (LevelManager* catalogue = world.FindFirstActive<LevelManager>())
+                levels = catalogue->LevelCount();
+        bot->levels = levels > 0 ? levels : 1;
+        bot->levelTimeLimit = kAutoplayLevelSeconds;
+        bot->output = [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        game->bot = bot;
+    }
+    return true;
+}
+
+// The exit status of a game run: a bot's run fails unless every level it was asked for was completed.
+int GameResult(const Game& game) {
+    if (!game.bot) return 0;
+    if (!game.bot->Done())
+        std::printf("autoplay: %d/%d levels completed (stopped early)\n", game.bot->CompletedLevels(),
+                    game.bot->levels);
+    return game.bot->Succeeded() ? 0 : 1;
+}
+
+// Runs the world without a window on the simulated clock, as fast as the machine allows.
 int RunHeadless(const Options& options) {
     engine::AudioDevice::Get().OpenNull();
     engine::World world;
     world.GetClock().UseSimulatedTime(1.0 / 60.0);
-    AppRoot* root = nullptr;
-    if (!StartFramework(world, &root)) return 1;
-    auto* preview = root->GetNode()->AddComponent<LevelPreview>();
-    preview->browsing = false;
-    bool shown = preview->Show(options.previewLevel > 0 ? options.previewLevel : options.level);
-    const int frames = options.frames > 0 ? options.frames : 120;
-    world.RunFrames(frames);
-    std::printf("cubefill: ran %d headless frames (%.2f s of game time) showing level %d\n", frames,
-                world.GetClock().GameTime(), preview->LevelId());
+    int result = 0;
+    if (options.previewLevel > 0) {
+        const bool shown = StartPreview(world, options, false);
+        const int frames = options.frames > 0 ? options.frames : 120;
+        world.RunFrames(frames);
+        std::printf("cubefill: ran %d headless frames (%.2f s of game time) previewing level %d\n", frames,
+                    world.GetClock().GameTime(), options.previewLevel);
+        result = shown ? 0 : 1;
+    } else {
+        Game game;
+        if (StartGame(world, options, &game)) {
+            if (game.bot) {
+                // Bounded by the bot's own limit per level, plus the loading screen.
+                const long long limit =
+                    options.frames > 0
+                        ? options.frames
+                        : static_cast<long long>((game.bot->levels * (kAutoplayLevelSeconds + 10.0) + 10.0) *
+                                                 60.0);
+                for (long long frame = 0; frame < limit && !game.bot->Done(); ++frame) world.RunFrames(1);
+                // The last tap's consequences (the next level's save) run in the frames after it.
+                world.RunFrames(2);
+            } else {
+                const int frames = options.frames > 0 ? options.frames : kDefaultHeadlessFrames;
+                world.RunFrames(frames);
+                std::printf("cubefill: ran %d headless frames (%.2f s of game time) on level %d\n", frames,
+                            world.GetClock().GameTime(), game.root->GetPlayerData().levelId);
+            }
+            result = GameResult(game);
+        } else {
+            result = 1;
+        }
+    }
     world.SendApplicationQuit();
     engine::AudioDevice::Get().Close();
-    return shown ? 0 : 1;
+    return result;
 }
 
 bool ParseSize(const std::string& text, engine::WindowOptions* window) {
@@ -120,8 +247,8 @@ int RunWindow(const Options& options) {
     const bool display = engine::Window::HasDisplay(&why);
     if (!display && options.screenshot.empty()) {
         std::fprintf(stderr,
-                     "cubefill: %s; use --screenshot FILE to render offscreen, or --headless --frames N to "
-                     "run without a window\n",
+                     "cubefill: %s; use --screenshot FILE to render offscreen, --headless --frames N to run "
+                     "without a window, or --headless --autoplay to let the bot play\n",
                      why.c_str());
         return 1;
     }
@@ -133,6 +260,8 @@ int RunWindow(const Options& options) {
         std::fprintf(stderr, "cubefill: --size wants WIDTHxHEIGHT, such as 540x960\n");
         return 2;
     }
+    // A screenshot is of a known frame: simulated time and silence make it the same on every machine.
+    if (!options.screenshot.empty()) engine::AudioDevice::Get().OpenNull();
 
     engine::World world;
     engine::Window window;
@@ -148,15 +277,25 @@ int RunWindow(const Options& options) {
     world.AddSystem(engine::FramePhase::Render, &renderer);
     engine::Haptics::Init();
     world.GetScreen().keepAwake = true;
-    // A screenshot is of a known frame: simulated time makes it the same on every machine.
     if (!options.screenshot.empty()) world.GetClock().UseSimulatedTime(1.0 / 60.0);
 
-    AppRoot* root = nullptr;
     int result = 0;
-    if (StartFramework(world, &root)) {
-        auto* preview = root->GetNode()->AddComponent<LevelPreview>();
-        preview->browsing = options.screenshot.empty();
-        if (!preview->Show(options.previewLevel > 0 ? options.previewLevel : options.level)) result = 1;
+    Game game;
+    bool started = false;
+    if (options.previewLevel > 0) {
+        started = StartPreview(world, options, options.screenshot.empty());
+        if (!started) result = 1;
+        started = true;  // the preview shows what it can
+    } else {
+        started = StartGame(world, options, &game);
+        if (started && game.bot) {
+            engine::Node* node = world.CreateNode("QuitWhenBotDone");
+            node->SetKeptAcrossLoads(true);
+            node->AddComponent<QuitWhenBotDone>()->bot = game.bot;
+        }
+        if (!started) result = 1;
+    }
+    if (started) {
         engine::FrameLoopOptions loop;
         loop.frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
         engine::RunFrameLoop(world, window, loop);
@@ -167,9 +306,9 @@ int RunWindow(const Options& options) {
             else
                 result = 1;
         }
-    } else {
-        result = 1;
+        if (options.previewLevel <= 0 && result == 0) result = GameResult(game);
     }
+    // Closing the window is quitting: the game keeps its progress on this notice.
     world.SendApplicationQuit();
     world.RemoveSystem(&renderer);
     renderer.Shutdown();
@@ -183,7 +322,8 @@ int RunWindow(const Options& options) {
 int main(int argc, char** argv) {
     Options options;
     CLI::App app{"cubefill - a 3D block-filling picture puzzle"};
-    app.add_option("--level", options.level, "start at this level number")->check(CLI::PositiveNumber);
+    CLI::Option* level =
+        app.add_option("--level", options.level, "start at this level number")->check(CLI::PositiveNumber);
     app.add_option("--save-dir", options.saveDir, "folder for the settings store, logs and events");
     app.add_option("--data", options.dataDir, "folder of the built game data");
     app.add_flag("--dev", options.dev, "enable the development keys");
@@ -200,8 +340,28 @@ int main(int argc, char** argv) {
                    "rasteriser)")
         ->check(CLI::Range(0, 16));
     app.add_flag("--check-content", options.checkContent, "validate every shipped level and exit");
+    app.add_flag("--version", options.version, "print the product name and version and exit");
+    app.add_option("--ads", options.ads,
+                   "how ads show: placeholder (default: drawn, closed by the player), instant (each plays to "
+                   "its end at once; the default with --autoplay) or none (no interstitials, no banner, "
+                   "rewards at once)")
+        ->check(CLI::IsMember({"placeholder", "instant", "none"}));
+    CLI::Option* autoplay =
+        app.add_option("--autoplay", options.autoplayLevels,
+                       "let a bot play N levels (default: every shipped level once) from --level, print one "
+                       "JSON line per level; exit status 1 unless all are completed")
+            ->expected(0, 1)
+            ->default_str("0")
+            ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
+    options.levelGiven = level->count() > 0;
+    options.autoplay = autoplay->count() > 0;
 
+    if (options.version) {
+        std::printf("%s %s\n", engine::Application::ProductName().c_str(),
+                    engine::Application::Version().c_str());
+        return 0;
+    }
     if (!options.saveDir.empty()) engine::Paths::SetSaveFolder(options.saveDir);
     engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
     if (options.checkContent) return CheckContent();
