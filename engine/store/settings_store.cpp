@@ -78,9 +78,8 @@ SettingsStore::~SettingsStore() {
 SettingsStore& SettingsStore::Default() {
     static SettingsStore store;
     static const bool opened = [] {
-        if (Paths::EnsureFolder(Paths::SaveFolder())) return store.Open(DefaultPath());
-        store.path_ = DefaultPath();
-        return false;
+        store.createFolder_ = true;
+        return store.Open(DefaultPath());
     }();
     (void)opened;
     return store;
@@ -93,28 +92,9 @@ std::string SettingsStore::DefaultPath() {
 bool SettingsStore::Open(const std::string& path) {
     Close();
     path_ = path;
-    std::string error;
-    switch (OpenDatabase(error)) {
-        case OpenResult::Ok:
-            return true;
-        case OpenResult::Failed:
-            return false;
-        case OpenResult::Broken:
-            break;
-    }
-    if (!MoveBrokenFileAside(error)) return false;
-    std::string again;
-    switch (OpenDatabase(again)) {
-        case OpenResult::Ok:
-            return true;
-        case OpenResult::Failed:
-            return false;
-        case OpenResult::Broken:
-            // Something replaced the fresh file at once; leave it alone rather than loop.
-            Log::Error("cannot start a fresh settings store " + path_ + ": " + again, kOrigin);
-            return false;
-    }
-    return false;
+    failing_ = false;
+    failure_.clear();
+    return Connect();
 }
 
 void SettingsStore::Close() {
@@ -123,13 +103,35 @@ void SettingsStore::Close() {
     clearAll_ = false;
 }
 
+bool SettingsStore::Connect() {
+    if (createFolder_ && !path_.empty()) {
+        std::error_code ec;
+        fs::create_directories(fs::path(path_).parent_path(), ec);
+    }
+    std::string error;
+    switch (OpenDatabase(error)) {
+        case OpenResult::Ok:
+            return true;
+        case OpenResult::Failed:
+            return false;
+        case OpenResult::Broken:
+            return StartAfresh(error);
+    }
+    return false;
+}
+
 SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path_, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = fs::is_directory(status) ? "a folder is in its place" : "it is not a regular file";
+        return OpenResult::Broken;
+    }
     const int openRc =
         sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (openRc != SQLITE_OK) {
-        Log::Error("cannot open settings store " + path_ + ": " +
-                       (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc)),
-                   kOrigin);
+        ReportFailure("cannot open settings store " + path_ + ": " +
+                      (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc)));
         CloseDatabase();
         return OpenResult::Failed;
     }
@@ -139,58 +141,189 @@ SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
     // file, even when the main file turns out to be broken; that WAL must go aside intact with it.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    // The header and schema are read lazily; this read-only probe finds a broken file before the
-    // pragmas below could write to it.
-    std::string journalMode;
-    struct Step {
-        const char* sql;
-        std::string* firstColumn;
+    // The header and schema are read lazily; these read-only checks find a broken file before the
+    // pragmas below could write to it. The quick check reads every page, so damage past the first page
+    // (which the schema read alone never touches) is found here and not by a later save.
+    auto fail = [&](int rc) {
+        error = sqlite3_errmsg(db_);
+        if (IsBrokenFileCode(rc)) return OpenResult::Broken;
+        ReportFailure("cannot open settings store " + path_ + ": " + error);
+        CloseDatabase();
+        return OpenResult::Failed;
     };
-    const Step steps[] = {
-        {"SELECT count(*) FROM sqlite_schema", nullptr},
-        {"PRAGMA journal_mode=WAL", &journalMode},
-        {"PRAGMA synchronous=FULL", nullptr},
-        {"CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)", nullptr},
-    };
+    int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    std::string check;
     auto keepFirstColumn = [](void* out, int columns, char** values, char**) {
-        if (out && columns > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+        auto* text = static_cast<std::string*>(out);
+        if (text->empty() && columns > 0 && values[0]) *text = values[0];
         return 0;
     };
-    for (const Step& step : steps) {
-        const int rc = sqlite3_exec(db_, step.sql, keepFirstColumn, step.firstColumn, nullptr);
-        if (rc == SQLITE_OK) continue;
-        error = sqlite3_errmsg(db_);
-        CloseDatabase();
-        if (IsBrokenFileCode(rc)) return OpenResult::Broken;
-        Log::Error("cannot open settings store " + path_ + ": " + error, kOrigin);
-        return OpenResult::Failed;
+    rc = sqlite3_exec(db_, "PRAGMA quick_check(1)", keepFirstColumn, &check, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+    if (check != "ok") {
+        error = "integrity check: " + check;
+        return OpenResult::Broken;
     }
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (std::string problem = SchemaProblem(); !problem.empty()) {
+        error = problem;
+        return OpenResult::Broken;
+    }
+
+    std::string journalMode;
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", keepFirstColumn, &journalMode, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
     if (journalMode != "wal") {
         // Some file systems cannot share memory between processes; the rollback journal is as safe.
         Log::Warning("settings store " + path_ + " runs in journal mode '" + journalMode + "' instead of wal",
                      kOrigin);
     }
+    for (const char* sql : {"PRAGMA synchronous=FULL",
+                            "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value TEXT "
+                            "NOT NULL)"}) {
+        rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!PrepareStatements()) {
-        Log::Error("cannot open settings store " + path_ + ": " + sqlite3_errmsg(db_), kOrigin);
+        ReportFailure("cannot open settings store " + path_ + ": " + sqlite3_errmsg(db_));
         CloseDatabase();
         return OpenResult::Failed;
     }
     if (sqlite3_db_readonly(db_, "main") == 1) {
         // Stored values stay readable; every save will fail and say so.
-        Log::Error("settings store " + path_ + " is read-only: values cannot be saved", kOrigin);
+        ReportFailure("settings store " + path_ + " is read-only: values cannot be saved");
     }
     return OpenResult::Ok;
 }
 
-bool SettingsStore::MoveBrokenFileAside(const std::string& error) {
-    const std::string broken = BrokenFileName(path_);
+// Empty when the file has no "settings" yet or the one table this store writes; else what is wrong.
+std::string SettingsStore::SchemaProblem() const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT type FROM sqlite_schema WHERE name = 'settings' COLLATE NOCASE", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        return std::string("cannot read its schema: ") + sqlite3_errmsg(db_);
+    }
+    std::string type;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* text = sqlite3_column_text(statement, 0);
+        type = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(statement);
+    if (type.empty()) return {};
+    if (type != "table") return "its \"settings\" is a " + type + ", not a table";
+
+    if (sqlite3_prepare_v2(db_, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('settings')", -1,
+                           &statement, nullptr) != SQLITE_OK) {
+        return std::string("cannot read its schema: ") + sqlite3_errmsg(db_);
+    }
+    std::vector<std::string> columns;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string column;
+        for (int i = 0; i < 4; ++i) {
+            const auto* text = sqlite3_column_text(statement, i);
+            column += std::string(i ? " " : "") + (text ? reinterpret_cast<const char*>(text) : "");
+        }
+        columns.push_back(column);
+    }
+    sqlite3_finalize(statement);
+    const std::vector<std::string> expected = {"key TEXT 1 1", "value TEXT 1 0"};
+    if (columns == expected) return {};
+    std::string shape;
+    for (const std::string& column : columns) shape += (shape.empty() ? "" : ", ") + column;
+    return "its \"settings\" table has another shape (" + shape + ")";
+}
+
+SettingsStore::Values SettingsStore::ReadableValues() const {
+    Values values;
+    if (!db_) return values;
+    // A damaged page ends a scan; reading from both ends still finds the rows on either side of it.
+    std::unordered_map<std::string, size_t> seen;
+    for (const char* sql : {"SELECT key, value FROM settings ORDER BY rowid",
+                            "SELECT key, value FROM settings ORDER BY rowid DESC"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) break;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* key = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+            const int keySize = sqlite3_column_bytes(statement, 0);
+            const auto* value = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+            const int valueSize = sqlite3_column_bytes(statement, 1);
+            if (sqlite3_column_type(statement, 0) == SQLITE_NULL ||
+                sqlite3_column_type(statement, 1) == SQLITE_NULL)
+                continue;
+            std::string k(key ? key : "", static_cast<size_t>(keySize));
+            if (seen.count(k)) continue;
+            seen.emplace(k, values.size());
+            values.emplace_back(std::move(k),
+                                std::string(value ? value : "", static_cast<size_t>(valueSize)));
+        }
+        sqlite3_finalize(statement);
+    }
+    return values;
+}
+
+bool SettingsStore::StartAfresh(const std::string& reason) {
+    const Values carried = ReadableValues();
+    // The damaged file must not be checkpointed into or otherwise written on the way out.
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    CloseDatabase();
+    std::string broken;
+    if (!MoveBrokenFileAside(reason, broken)) return false;
+    std::string again;
+    switch (OpenDatabase(again)) {
+        case OpenResult::Ok:
+            break;
+        case OpenResult::Failed:
+            return false;
+        case OpenResult::Broken:
+            // Something replaced the fresh file at once; leave it alone rather than loop.
+            CloseDatabase();
+            ReportFailure("settings store " + path_ + " is damaged (" + reason + "); moved it aside to " +
+                          broken + " but cannot start a fresh store: " + again);
+            return false;
+    }
+    const bool written = WriteValues(carried);
+    Log::Error("settings store " + path_ + " is damaged (" + reason + "); moved it aside to " + broken +
+                   " and started a fresh store with the " + std::to_string(carried.size()) +
+                   " values still readable" +
+                   (written ? "" : " (which could not be written: " + std::string(sqlite3_errmsg(db_)) + ")"),
+               kOrigin);
+    return true;
+}
+
+bool SettingsStore::Heal(const std::string& reason) {
+    // Statements hold read state on the damaged file; the scan below needs it released.
+    for (sqlite3_stmt* statement : {select_, exists_, upsert_, delete_, deleteAll_})
+        if (statement) sqlite3_reset(statement);
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return StartAfresh(reason);
+}
+
+bool SettingsStore::WriteValues(const Values& values) {
+    if (values.empty()) return true;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (const auto& [key, value] : values) {
+        BindText(upsert_, 1, key);
+        BindText(upsert_, 2, value);
+        const int rc = sqlite3_step(upsert_);
+        ResetStatement(upsert_);
+        if (rc != SQLITE_DONE) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool SettingsStore::MoveBrokenFileAside(const std::string& error, std::string& broken) {
+    broken = BrokenFileName(path_);
     std::error_code ec;
     fs::rename(path_, broken, ec);
     if (ec) {
-        Log::Error("settings store " + path_ + " is unreadable (" + error +
-                       ") and cannot be moved aside to " + broken + ": " + ec.message(),
-                   kOrigin);
+        ReportFailure("settings store " + path_ + " is damaged (" + error +
+                      ") and cannot be moved aside to " + broken + ": " + ec.message());
         return false;
     }
     // A journal left beside the broken file must not be replayed into the fresh one.
@@ -198,15 +331,11 @@ bool SettingsStore::MoveBrokenFileAside(const std::string& error) {
         if (!PathTaken(path_ + suffix)) continue;
         fs::rename(path_ + suffix, broken + suffix, ec);
         if (ec) {
-            Log::Error("settings store " + path_ + " is unreadable (" + error + "); moved it aside to " +
-                           broken + " but cannot move " + path_ + suffix + ": " + ec.message(),
-                       kOrigin);
+            ReportFailure("settings store " + path_ + " is damaged (" + error + "); moved it aside to " +
+                          broken + " but cannot move " + path_ + suffix + ": " + ec.message());
             return false;
         }
     }
-    Log::Error("settings store " + path_ + " is unreadable (" + error + "); moved it aside to " + broken +
-                   " and started a fresh store",
-               kOrigin);
     return true;
 }
 
@@ -242,21 +371,70 @@ void SettingsStore::CloseDatabase() {
     db_ = nullptr;
 }
 
-std::optional<std::string> SettingsStore::ReadStored(const std::string& key) const {
-    if (!db_) return std::nullopt;
-    BindText(select_, 1, key);
-    std::optional<std::string> value;
-    const int rc = sqlite3_step(select_);
-    if (rc == SQLITE_ROW) {
-        const auto* text = static_cast<const char*>(sqlite3_column_blob(select_, 0));
-        const int size = sqlite3_column_bytes(select_, 0);
-        value.emplace(text ? text : "", static_cast<size_t>(size));
-    } else if (rc != SQLITE_DONE) {
-        Log::Error("cannot read '" + key + "' from settings store " + path_ + ": " + sqlite3_errmsg(db_),
-                   kOrigin);
+void SettingsStore::ReportFailure(const std::string& message) {
+    if (failing_) return;  // said once; every save keeps trying
+    failing_ = true;
+    failure_ = message;
+    Log::Error(message, kOrigin);
+    if (failureListener_) failureListener_(message);
+}
+
+void SettingsStore::ReportSuccess() {
+    if (!failing_) return;
+    failing_ = false;
+    failure_.clear();
+    Log::Info("settings store " + path_ + " is saved again", kOrigin);
+}
+
+void SettingsStore::SetSaveFailureListener(SaveFailureListener listener) {
+    failureListener_ = std::move(listener);
+    if (failing_ && failureListener_) failureListener_(failure_);
+}
+
+std::string SettingsStore::CheckIntegrity() const {
+    if (!db_) return "the store is not open";
+    std::string result;
+    auto keepFirst = [](void* out, int columns, char** values, char**) {
+        auto* text = static_cast<std::string*>(out);
+        if (text->empty() && columns > 0 && values[0]) *text = values[0];
+        return 0;
+    };
+    if (sqlite3_exec(db_, "PRAGMA integrity_check(1)", keepFirst, &result, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db_);
+    return result == "ok" ? std::string() : result;
+}
+
+bool SettingsStore::HandleReadFailure(int rc, const std::string& key) const {
+    const std::string error = sqlite3_errmsg(db_);
+    if (IsBrokenFileCode(sqlite3_extended_errcode(db_)) || IsBrokenFileCode(rc)) {
+        // The values are the same after healing; only the file under them changes.
+        return const_cast<SettingsStore*>(this)->Heal("reading '" + key + "': " + error) && db_;
     }
-    ResetStatement(select_);
-    return value;
+    Log::Error("cannot read '" + key + "' from settings store " + path_ + ": " + error, kOrigin);
+    return false;
+}
+
+std::optional<std::string> SettingsStore::ReadStored(const std::string& key) const {
+    // A second attempt only after healing a damaged file.
+    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+        BindText(select_, 1, key);
+        std::optional<std::string> value;
+        const int rc = sqlite3_step(select_);
+        if (rc == SQLITE_ROW) {
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(select_, 0));
+            const int size = sqlite3_column_bytes(select_, 0);
+            value.emplace(text ? text : "", static_cast<size_t>(size));
+        }
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            ResetStatement(select_);
+            return value;
+        }
+        if (!HandleReadFailure(rc, key)) {
+            if (db_) ResetStatement(select_);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string SettingsStore::GetString(const std::string& key, const std::string& defaultValue) const {
@@ -271,15 +449,20 @@ void SettingsStore::SetString(const std::string& key, const std::string& value) 
 
 bool SettingsStore::HasKey(const std::string& key) const {
     if (auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
-    if (clearAll_ || !db_) return false;
-    BindText(exists_, 1, key);
-    const int rc = sqlite3_step(exists_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        Log::Error("cannot read '" + key + "' from settings store " + path_ + ": " + sqlite3_errmsg(db_),
-                   kOrigin);
+    if (clearAll_) return false;
+    for (int attempt = 0; attempt < 2 && db_; ++attempt) {
+        BindText(exists_, 1, key);
+        const int rc = sqlite3_step(exists_);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            ResetStatement(exists_);
+            return rc == SQLITE_ROW;
+        }
+        if (!HandleReadFailure(rc, key)) {
+            if (db_) ResetStatement(exists_);
+            return false;
+        }
     }
-    ResetStatement(exists_);
-    return rc == SQLITE_ROW;
+    return false;
 }
 
 void SettingsStore::DeleteKey(const std::string& key) {
@@ -322,22 +505,35 @@ void SettingsStore::SetFloat(const std::string& key, float value) {
 }
 
 bool SettingsStore::Save() {
-    if (!db_) {
-        Log::Error(path_.empty() ? std::string("cannot save settings store: no file is open")
-                                 : "cannot save settings store " + path_ + ": the store is not open",
-                   kOrigin);
+    if (path_.empty()) {
+        ReportFailure("cannot save settings store: no file is open");
         return false;
     }
-    if (!HasUnsavedChanges()) return true;
-    if (!WritePending()) {
+    // A store that could not be opened tries again at every save; Connect says why only once.
+    if (!db_ && !Connect()) {
+        ReportFailure("cannot save settings store " + path_ + ": the store is not open");
+        return false;
+    }
+    if (!HasUnsavedChanges()) {
+        ReportSuccess();
+        return true;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (WritePending()) {
+            pending_.clear();
+            clearAll_ = false;
+            ReportSuccess();
+            return true;
+        }
+        const int rc = sqlite3_extended_errcode(db_);
         const std::string error = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        Log::Error("cannot save settings store " + path_ + ": " + error, kOrigin);
+        // A damaged file is set aside and the same changes written to the fresh store.
+        if (attempt == 0 && IsBrokenFileCode(rc) && Heal("saving: " + error) && db_) continue;
+        ReportFailure("cannot save settings store " + path_ + ": " + error);
         return false;
     }
-    pending_.clear();
-    clearAll_ = false;
-    return true;
+    return false;
 }
 
 bool SettingsStore::WritePending() {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,9 +25,17 @@ namespace engine {
 // saves on pause and quit. The database runs in WAL mode with synchronous=FULL, so a value is durable
 // once Save() returned true.
 //
-// A file that exists but is not a readable database is moved aside to
-// "<file>.broken-YYYYMMDD-HHMMSS" (with "-N" appended when that name is taken) and a fresh store is
-// started in its place; nothing is ever deleted.
+// Damage is healed, never worked around: a file that is not a readable database, fails the quick
+// integrity check made on every open, has a "settings" table of another shape, or is a folder, is moved
+// aside to "<file>.broken-YYYYMMDD-HHMMSS" (with "-N" appended when that name is taken; its -wal and -shm
+// go with it) and a fresh store starts in its place, holding every value that could still be read from
+// the damaged one. A read or commit that later finds the file corrupt does the same and carries on
+// (a commit is then retried on the fresh store). One error line names both files; nothing is deleted.
+//
+// When the file cannot be opened or written at all (no such folder, read-only disk), the values stay in
+// memory and every Save() tries again (reopening a store that is not open). The first failure of a run
+// of failures is logged once and reported to the save-failure listener; the first success after it is
+// logged as a note.
 //
 // Main thread only.
 class SettingsStore {
@@ -40,6 +51,7 @@ class SettingsStore {
 
     // The store the game uses: settings.db in Paths::SaveFolder(), opened (and the folder created) on
     // the first call. Set the save folder before that first call.
+    // The save folder is created again at each save that retries the open.
     static SettingsStore& Default();
     static std::string DefaultPath();
 
@@ -63,19 +75,48 @@ class SettingsStore {
     float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
     void SetFloat(const std::string& key, float value);
 
-    // Writes every unsaved change in one transaction. True when there was nothing to write.
+    // Writes every unsaved change in one transaction. True when there was nothing to write and the
+    // store is open.
     bool Save();
     bool HasUnsavedChanges() const { return clearAll_ || !pending_.empty(); }
 
+    // Called with the logged message when saving starts to fail (a store that cannot be opened, or a
+    // commit that fails), once per run of failures; at once when set while saving is already failing.
+    // The game shows the player that progress is not being saved.
+    using SaveFailureListener = std::function<void(const std::string& message)>;
+    void SetSaveFailureListener(SaveFailureListener listener);
+    // True from a failure to open or save until the next successful save.
+    bool IsSaveFailing() const { return failing_; }
+    const std::string& LastFailure() const { return failure_; }
+
+    // Runs SQLite's integrity check on the open file: empty when it passes, else its first complaint.
+    std::string CheckIntegrity() const;
+
   private:
+    using Values = std::vector<std::pair<std::string, std::string>>;
     enum class OpenResult { Ok, Broken, Failed };
-    // On Broken, `error` holds SQLite's message and the connection is closed again.
+    // Opens and checks the file at path_. On Broken, `error` says what is wrong and the connection may
+    // stay open (read-only use) so the readable values can still be carried over. On Failed the error
+    // has been reported.
     OpenResult OpenDatabase(std::string& error);
-    bool MoveBrokenFileAside(const std::string& error);
+    // Opens path_, healing a damaged file. False when no store could be opened.
+    bool Connect();
+    // Moves the damaged file aside, starts a fresh store and writes the values still readable to it.
+    bool StartAfresh(const std::string& reason);
+    // Called when a read or write found the open file damaged; false when no fresh store could start.
+    bool Heal(const std::string& reason);
+    Values ReadableValues() const;
+    bool MoveBrokenFileAside(const std::string& error, std::string& brokenPath);
     bool PrepareStatements();
+    std::string SchemaProblem() const;
     void CloseDatabase();
     bool WritePending();
+    bool WriteValues(const Values& values);
     std::optional<std::string> ReadStored(const std::string& key) const;
+    // A read that failed: heals a damaged file (and returns true: read again) or logs the error.
+    bool HandleReadFailure(int rc, const std::string& key) const;
+    void ReportFailure(const std::string& message);
+    void ReportSuccess();
 
     std::string path_;
     sqlite3* db_ = nullptr;
@@ -89,6 +130,11 @@ class SettingsStore {
     // deleted before the changes in pending_.
     std::unordered_map<std::string, std::optional<std::string>> pending_;
     bool clearAll_ = false;
+
+    bool createFolder_ = false;  // the default store makes its save folder when it retries the open
+    bool failing_ = false;
+    std::string failure_;
+    SaveFailureListener failureListener_;
 };
 
 }  // namespace engine

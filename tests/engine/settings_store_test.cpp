@@ -310,35 +310,20 @@ TEST_F(SettingsStoreTest, MovingAsideNeverOverwritesAnEarlierBrokenFile) {
     EXPECT_EQ(withCounter, 1);
 }
 
-TEST_F(SettingsStoreTest, OpenFailureIsReportedAndValuesStayInMemory) {
-    struct Case {
-        const char* what;
-        std::string path;
-    };
-    const fs::path directory = dir_ / "a-directory.db";
-    fs::create_directory(directory);
-    WriteFile(directory / "inside.txt", "keep me");
-    const std::vector<Case> cases = {
-        {"missing folder", (dir_ / "no-such-folder" / "settings.db").string()},
-        {"directory in place of the file", directory.string()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScopedLogCapture log;
-        SettingsStore store;
-        EXPECT_FALSE(store.Open(c.path));
-        EXPECT_FALSE(store.IsOpen());
-        EXPECT_TRUE(log->Contains(LogSeverity::Error, c.path));
+TEST_F(SettingsStoreTest, OpenFailureIsReportedOnceAndValuesStayInMemory) {
+    const std::string path = (dir_ / "no-such-folder" / "settings.db").string();
+    ScopedLogCapture log;
+    SettingsStore store;
+    EXPECT_FALSE(store.Open(path));
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(log->Count(LogSeverity::Error), 1u);
+    EXPECT_TRUE(log->Contains(LogSeverity::Error, path));
 
-        store.SetString("k", "v");
-        EXPECT_EQ(store.GetString("k"), "v");
-        log->Clear();
-        EXPECT_FALSE(store.Save());
-        EXPECT_TRUE(log->Contains(LogSeverity::Error, c.path));
-        EXPECT_EQ(store.GetString("k"), "v");
-    }
-    EXPECT_TRUE(fs::is_directory(directory));
-    EXPECT_EQ(ReadFile(directory / "inside.txt"), "keep me");
+    store.SetString("k", "v");
+    EXPECT_EQ(store.GetString("k"), "v");
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(log->Count(LogSeverity::Error), 1u) << "the failing save tried again quietly";
+    EXPECT_EQ(store.GetString("k"), "v");
     EXPECT_TRUE(BrokenFiles().empty());
 }
 
