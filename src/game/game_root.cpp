@@ -29,6 +29,7 @@ constexpr const char* kBoardPanel = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
 constexpr const char* kNoticePanel = "Assets_puzzle/UGUI/Prefabs/NoticePanel";
 constexpr const char* kBgMusic = "Assets_puzzle/Wav/bgmusic.mp3";
 constexpr const char* kReviewTemplate = "Prefab/common/APPReview";
+constexpr const char* kGameFont = "Assets_puzzle/Fonts/DejaVuSans.ttf";
 
 // The live root, without creating one: feedback asked for outside a running game does nothing.
 engine::Ref<GameRoot> liveRoot;
@@ -125,6 +126,8 @@ void GameRoot::ShowAppReview() {
         shown->Destroy();
         appReviewGo = nullptr;
     }
+    // The prompt's labels name the game font, which lives in a bundle: make sure that bundle is open.
+    if (!reviewFont_) reviewFont_ = ResourceManager::Instance()->LoadResource<engine::Font>(kGameFont);
     auto* review = engine::ResourcesFolder::Load<engine::NodeTemplate>(kReviewTemplate);
     if (!review) return;  // the folder has logged the missing or broken template
     std::string error;

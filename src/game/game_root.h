@@ -8,8 +8,9 @@
 #include "game/player_data.h"
 
 namespace engine {
+class Font;
 class Node;
-}
+}  // namespace engine
 
 // The component the whole game starts from. Its creation step builds the frameworks in their fixed
 // order, loads the player data and the level catalogue and puts the loading screen up; its first frame
@@ -51,5 +52,6 @@ class GameRoot : public ComponentSingleton<GameRoot> {
 
     PlayerData mPlayerData;
     engine::Ref<engine::Node> appReviewGo;
+    engine::Font* reviewFont_ = nullptr;
     bool frameworkReady_ = false;
 };

@@ -1,5 +1,6 @@
 #include "support/game_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,6 +55,15 @@ void GameFixture::SetUp() {
 }
 
 void GameFixture::TearDown() {
+    // A failing test shows what the game logged, which is usually why.
+    if (HasFailure()) {
+        size_t shown = 0;
+        for (const engine::LogEntry& entry : log->Entries()) {
+            if (entry.severity == engine::LogSeverity::Info) continue;
+            if (++shown > 40) break;
+            std::fprintf(stderr, "  log: %s %s\n", entry.message.c_str(), entry.origin.c_str());
+        }
+    }
     world.SendApplicationQuit();
     ResetGameSingletons();
     engine::SettingsStore::Default().Close();
