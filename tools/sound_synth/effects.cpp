@@ -43,7 +43,7 @@ Track MakeClick() {
 // A block settles: a soft felt thump under a rising fourth, G5 then C6.
 Track MakeBlockLanded() {
     Track t(1, SecondsToFrames(0.5));
-    Play(t, FeltMallet(), "C3", 0.0, 0.6, 0.14, 0.55f);
+    Play(t, FeltMallet(), "C4", 0.0, 0.6, 0.12, 0.4f);
     Play(t, Marimba(), "G5", 0.0, 0.8, 0.7, 1.0f, 0.0f, 2);
     Play(t, Marimba(), "C6", 0.045, 0.55, 0.6, 0.6f, 0.0f, 3);
     AddRoom(t, {0.4, 0.6, 0.1, 1.0});
@@ -96,7 +96,9 @@ Track MakeLevelComplete() {
     for (int i = 0; i < 4; ++i)
         Play(t, Marimba(), run[i], 0.09 * i, 0.55 + 0.07 * i, 0.7, 0.7f, 0.0f, static_cast<uint32_t>(i + 1));
     constexpr double kChord = 0.45;
-    Play(t, FeltMallet(), "C3", kChord, 0.6, 1.6, 0.55f, 0.0f, 5);
+    // The bass mostly an octave up, where a phone's speaker can still play it.
+    Play(t, FeltMallet(), "C3", kChord, 0.6, 1.6, 0.2f, 0.0f, 5);
+    Play(t, FeltMallet(), "C4", kChord, 0.6, 1.4, 0.3f, 0.0f, 14);
     const char* chord[] = {"C5", "E5", "G5", "C6"};
     for (int i = 0; i < 4; ++i)
         Play(t, Vibraphone(), chord[i], kChord + 0.02 * i, 0.6, 2.2, 0.32f, 0.0f,
