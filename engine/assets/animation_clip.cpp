@@ -30,7 +30,7 @@ float AnimationCurve::Evaluate(float time) const {
 bool AnimationClip::IsKnownProperty(const std::string& property) {
     static const std::array<std::string_view, 3> kVectors = {"localPosition", "localScale",
                                                              "localEulerAngles"};
-    if (property == "active") return true;
+    if (property == "active" || property == "alpha") return true;
     auto dot = property.find('.');
     if (dot == std::string::npos || dot + 2 != property.size()) return false;
     char axis = property.back();

@@ -19,7 +19,7 @@ struct Keyframe {
 struct AnimationCurve {
     // Slash path of the node relative to the animated node; "" is the animated node itself.
     std::string path;
-    // "localPosition.y", "localScale.x", "localEulerAngles.z", "active", ...
+    // "localPosition.y", "localScale.x", "localEulerAngles.z", "active", "alpha" (of a UI node), ...
     std::string property;
     std::vector<Keyframe> keys;  // sorted by time
 

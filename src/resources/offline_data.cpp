@@ -5,6 +5,7 @@
 
 #include "engine/assets/json_fields.h"
 #include "engine/assets/node_template.h"
+#include "engine/ui/rect_transform.h"
 #include "resources/object_manager.h"
 
 namespace {
@@ -175,23 +176,95 @@ void OfflineData::WriteFields(nlohmann::json& fields) const {
 
 // --- UIOfflineData ---
 
+void UIOfflineData::RecordRects() {
+    m_AnchorMax.clear();
+    m_AnchorMin.clear();
+    m_Pivot.clear();
+    m_SizeDelta.clear();
+    m_AnchoredPos.clear();
+    for (const auto& ref : m_AllNode) {
+        engine::RectTransform* rect = engine::RectTransform::Of(ref.Get());
+        m_AnchorMax.push_back(rect ? rect->AnchorMax() : glm::vec2(0.5f));
+        m_AnchorMin.push_back(rect ? rect->AnchorMin() : glm::vec2(0.5f));
+        m_Pivot.push_back(rect ? rect->Pivot() : glm::vec2(0.5f));
+        m_SizeDelta.push_back(rect ? rect->SizeDelta() : glm::vec2(0.0f));
+        m_AnchoredPos.push_back(rect ? rect->AnchoredPosition3D() : glm::vec3(0.0f));
+    }
+}
+
 void UIOfflineData::BindData() {
+    for (engine::Node* node : CollectHierarchy()) engine::RectTransform::Of(node);
     OfflineData::BindData();
+    RecordRects();
     m_Particle = Collect<engine::ParticleSystem>(GetNode());
 }
 
+void UIOfflineData::ResetRect(size_t index) {
+    if (index >= m_AnchoredPos.size()) return;  // recorded without rectangles
+    engine::Node* node = m_AllNode[index].Get();
+    auto* rect = node ? node->GetComponent<engine::RectTransform>() : nullptr;
+    if (!rect) return;
+    rect->SetAnchors(m_AnchorMin[index], m_AnchorMax[index]);
+    rect->SetPivot(m_Pivot[index]);
+    rect->SetSizeDelta(m_SizeDelta[index]);
+    rect->SetAnchoredPosition3D(m_AnchoredPos[index]);
+}
+
 void UIOfflineData::ResetProp() {
-    OfflineData::ResetProp();
+    for (size_t i = 0; i < m_AllNode.size(); ++i) {
+        ResetNode(i);
+        ResetRect(i);
+    }
     RestartParticles(m_Particle);
 }
 
 void UIOfflineData::ReadFields(const nlohmann::json& fields, engine::TemplateBinder& binder) {
     OfflineData::ReadFields(fields, binder);
+    const size_t n = m_AllNode.size();
+    const nlohmann::json& anchorMax = ArrayField(fields, "anchorMax");
+    const nlohmann::json& anchorMin = ArrayField(fields, "anchorMin");
+    const nlohmann::json& pivot = ArrayField(fields, "pivot");
+    const nlohmann::json& sizeDelta = ArrayField(fields, "sizeDelta");
+    const nlohmann::json& anchoredPos = ArrayField(fields, "anchoredPos");
+    m_AnchorMax.clear();
+    m_AnchorMin.clear();
+    m_Pivot.clear();
+    m_SizeDelta.clear();
+    m_AnchoredPos.clear();
+    const bool none =
+        anchorMax.empty() && anchorMin.empty() && pivot.empty() && sizeDelta.empty() && anchoredPos.empty();
+    if (!none) {
+        if (anchorMax.size() != n || anchorMin.size() != n || pivot.size() != n || sizeDelta.size() != n ||
+            anchoredPos.size() != n)
+            throw std::runtime_error("UIOfflineData rectangle arrays differ in length from the nodes");
+        for (size_t i = 0; i < n; ++i) {
+            m_AnchorMax.push_back(jf::ToVec2(anchorMax[i], "UIOfflineData anchorMax"));
+            m_AnchorMin.push_back(jf::ToVec2(anchorMin[i], "UIOfflineData anchorMin"));
+            m_Pivot.push_back(jf::ToVec2(pivot[i], "UIOfflineData pivot"));
+            m_SizeDelta.push_back(jf::ToVec2(sizeDelta[i], "UIOfflineData sizeDelta"));
+            m_AnchoredPos.push_back(jf::ToVec3(anchoredPos[i], "UIOfflineData anchoredPos"));
+        }
+    }
     ReadComponents(fields, "particles", binder, m_Particle);
 }
 
 void UIOfflineData::WriteFields(nlohmann::json& fields) const {
     OfflineData::WriteFields(fields);
+    nlohmann::json anchorMax = nlohmann::json::array(), anchorMin = nlohmann::json::array(),
+                   pivot = nlohmann::json::array(), sizeDelta = nlohmann::json::array(),
+                   anchoredPos = nlohmann::json::array();
+    for (size_t i = 0; i < m_AnchoredPos.size(); ++i) {
+        anchorMax.push_back(jf::Vec2(m_AnchorMax[i]));
+        anchorMin.push_back(jf::Vec2(m_AnchorMin[i]));
+        pivot.push_back(jf::Vec2(m_Pivot[i]));
+        sizeDelta.push_back(jf::Vec2(m_SizeDelta[i]));
+        anchoredPos.push_back(jf::Vec3(m_AnchoredPos[i]));
+    }
+    fields["anchorMax"] = std::move(anchorMax);
+    fields["anchorMin"] = std::move(anchorMin);
+    fields["pivot"] = std::move(pivot);
+    fields["sizeDelta"] = std::move(sizeDelta);
+    fields["anchoredPos"] = std::move(anchoredPos);
     fields["particles"] = WriteComponents(m_Particle);
 }
 

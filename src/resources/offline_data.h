@@ -49,17 +49,29 @@ class OfflineData : public engine::Component, public engine::SerializableCompone
     std::vector<engine::Node*> CollectHierarchy() const;
 };
 
-// For UI templates. The engine has no UI rectangles yet, so only the base state and the particle systems
-// are recorded; anchors, pivot, size and anchored position join when rect transforms exist.
-// Extra field: {"particles": [path, ...]}.
+// For UI templates: besides the base state, every node's UI rectangle (anchors, pivot, size and anchored
+// position with depth), so a pooled screen comes back laid out as its template was, and the particle
+// systems. BindData gives every node that lacks one a UI rectangle first. Extra fields, indexed like the
+// base arrays (empty in templates recorded before rectangles were): {"anchorMax": [[x, y], ...],
+// "anchorMin": [...], "pivot": [...], "sizeDelta": [...], "anchoredPos": [[x, y, z], ...],
+// "particles": [path, ...]}.
 class UIOfflineData : public OfflineData {
   public:
+    std::vector<glm::vec2> m_AnchorMax;
+    std::vector<glm::vec2> m_AnchorMin;
+    std::vector<glm::vec2> m_Pivot;
+    std::vector<glm::vec2> m_SizeDelta;
+    std::vector<glm::vec3> m_AnchoredPos;
     std::vector<engine::Ref<engine::ParticleSystem>> m_Particle;
 
     void ResetProp() override;
     void BindData() override;
     void ReadFields(const nlohmann::json& fields, engine::TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;
+
+  private:
+    void RecordRects();
+    void ResetRect(size_t index);
 };
 
 // For effect templates: the base state, then every particle system restarted and every trail cleared.

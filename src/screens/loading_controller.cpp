@@ -1,8 +1,23 @@
 #include "screens/loading_controller.h"
 
+#include "core/event_center.h"
+#include "engine/scene/world.h"
+#include "game/game_root.h"
+#include "screens/loading_panel.h"
+#include "ui/ui_manager.h"
+
 void LoadingController::OpenUpdatePrg() {
     isUpdate = true;
     prgValue = 0.0f;
 }
 
-void LoadingController::Update() {}
+void LoadingController::Update() {
+    if (!isUpdate) return;
+    prgValue += GetWorld().GetClock().DeltaTime() * speed;
+    EventCenter::Broadcast<float>("Event_UpdateLoadingPrg", prgValue);
+    if (prgValue < 1.0f) return;
+    isUpdate = false;
+    GameRoot::Instance()->EnterGameLevel();
+    if (UIManager* ui = UIManager::Current()) ui->ClosePanel(LoadingPanel::PanelName);
+    Destroy();
+}

@@ -1,11 +1,9 @@
 #include "template_types.h"
 
-#include "engine/assets/engine_components.h"
-#include "resources/offline_data.h"
-#include "ui/ui_framework_components.h"
+#include "game/game_components.h"
 
 void RegisterTemplateTypes() {
-    engine::RegisterEngineComponents();
-    RegisterOfflineDataComponents();
-    RegisterUIFrameworkComponents();
+    // The game's own registration: the engine's types, the OfflineData family, the UI framework and
+    // every game component a template carries.
+    RegisterGameComponents();
 }

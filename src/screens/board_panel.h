@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/common_tools.h"
+#include "engine/scene/object.h"
+#include "engine/tween/tween_handle.h"
+#include "screens/node_clone.h"
+#include "ui/base_panel.h"
+
+namespace engine {
+class Animation;
+class Button;
+class Image;
+class Text;
+}  // namespace engine
+struct PlayerData;
+
+// The in-level HUD: the level's name and thumbnail, the wave progress bar, start, retry, hint (with its
+// free count), skip, the settings fold-out (sound, vibration, the level list), praise between waves, the
+// first-level guide hands, and the notices for a level that cannot be loaded and a save that failed.
+// It follows the level through events; it calls the level flow, the player data and the ads facade.
+class BoardPanel : public BasePanel {
+  public:
+    static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
+    static constexpr const char* SelectLevelPanelName = "Assets_puzzle/UGUI/Prefabs/SelectLevelPanel";
+    static constexpr const char* SaveFailedText = "Progress could not be saved";
+
+    // --- from the template ---
+    engine::Ref<engine::Button> btn_Vibration, btn_Retry, btn_Hint, btn_Skip, btn_Setting, btn_Sound,
+        btn_Start;
+    engine::Ref<engine::Text> txt_Praise, txt_Introduction, txt_CurrLevelID, txt_NextLevelID;
+    engine::Ref<engine::Image> img_Hand, img_Introduction, img_Line;
+    // Holds the progress marks; its first child is the mark template.
+    engine::Ref<engine::Node> trans_StageParent;
+    // The level list's button in the settings fold-out.
+    engine::Ref<engine::Button> btn_Levels;
+    // The notice for a level that cannot be loaded: its box, its reason label and its next-level button.
+    engine::Ref<engine::Node> obj_LoadFailed;
+    engine::Ref<engine::Text> txt_LoadFailed;
+    engine::Ref<engine::Button> btn_LoadFailedNext;
+    // The one-line notice for a failed save.
+    engine::Ref<engine::Text> txt_SaveFailed;
+
+    // --- by code ---
+    engine::Ref<engine::Image> img_Vibration, img_Sound;
+    engine::Ref<engine::Text> txt_Start;
+    engine::Ref<engine::Animation> settingAnim;
+    PlayerData* mPlayerData = nullptr;
+    bool settingState = false;
+    engine::SequenceHandle startTween;
+    engine::SequenceHandle tw;
+    std::array<std::string, 7> praiseTexts{"WOW!",  "GOOD JOB!", "NICE!",   "GREAT!",
+                                           "GOOD!", "EXCITING!", "PERFECT!"};
+    bool IsCanRetry = true;
+    bool isClickTip = true;
+
+    void OnEnter() override;
+    void OnFoldSettingEvent();
+    // Puts the sprite at path on img; false (img unchanged) when the sprite is missing. No image: true.
+    bool ChangeImageSprite(const std::string& path, engine::Image* img, bool setNativeSize);
+    void OnForceSkip();
+
+    // Event handlers.
+    void SetDefultLevelPrg(int levelId, int stageCnt);
+    void UpdateLevelPrg(int index);
+    void PreStartGame();
+    void ShowPraise();
+    void CloseGuide();
+    void GuideHand(const Vector3& pos1, const Vector3& pos2);
+    void GuideHand();
+    void OnLevelLoadFailed(const std::string& reason);
+    void OnSaveFailed();
+
+    // Button handlers.
+    void OnClickVibrationBtn();
+    void OnClickRetryBtn();
+    void OnClickStartBtn();
+    void OnClickTipsBtn();
+    void OnClickSettingBtn();
+    void OnClickSoundBtn();
+    void OnClickSkipBtn();
+    void OnClickLevelsBtn();
+    void OnClickLoadFailedNext();
+
+    // Ad actions.
+    void OnTipEvent();
+    void OnLevelSkip();
+
+    void UpdateTipBtnState();
+    // The label the introduction block shows for a level's name.
+    static std::string IntroductionText(const std::string& showName);
+    // The progress marks now under the stage holder, in order.
+    std::vector<engine::Image*> StageMarks() const;
+
+  protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    // The event center needs one callback type per event; GuideHand is overloaded.
+    void GuideHandFromTo(const Vector3& pos1, const Vector3& pos2);
+    void GuideHandOnHint();
+    void PopInButtons();
+    void SetVibrationIcon();
+    void SetSoundIcon();
+    void ClickFeedback();
+    void LayOutMarks();
+    int LevelId() const;
+
+    struct ButtonHook {
+        engine::Ref<engine::Button> button;
+        int id = 0;
+    };
+    std::vector<ButtonHook> buttonHooks_;
+    NodeCloner markCloner_;
+    int saveNoticeTimer_ = -1;
+};

@@ -1,0 +1,145 @@
+#include "screens/finished_panel.h"
+
+#include <exception>
+
+#include "ads/sdk_facade.h"
+#include "core/audio_manager.h"
+#include "core/event_center.h"
+#include "core/timer_sys.h"
+#include "engine/scene/node.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tweens.h"
+#include "engine/ui/button.h"
+#include "engine/ui/text.h"
+#include "game/game_manager.h"
+#include "game/game_root.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+constexpr const char* kClickSound = "Assets_puzzle/Wav/anniu.wav";
+
+void SetShown(const engine::Component* c, bool shown) {
+    if (engine::Node* node = c ? c->GetNode() : nullptr)
+        if (node->ActiveSelf() != shown) node->SetActive(shown);
+}
+
+template <class Fn>
+void After(FinishedPanel* panel, double seconds, Fn fn) {
+    engine::Ref<FinishedPanel> self(panel);
+    TimerSys::Instance()->AddTimeTask(
+        [self, fn](int) {
+            if (FinishedPanel* live = self.Get()) fn(*live);
+        },
+        seconds, TimerUnit::Second, 1);
+}
+
+}  // namespace
+
+void FinishedPanel::Awake() {
+    panelInfo.type = PanelType::Fixed;
+    panelInfo.mode = PanelShowMode::HideOther;
+    panelInfo.lucenyType = PanelLucenyType::Lucency;
+    if (btn_Next) txt_BtnContent = btn_Next->GetNode()->GetComponentInChildren<engine::Text>(true);
+    mPlayerData = &GameRoot::Instance()->GetPlayerData();
+
+    auto hook = [this](const engine::Ref<engine::Button>& button, void (FinishedPanel::*handler)()) {
+        engine::Button* b = button.Get();
+        if (!b) return;
+        const int id = b->onClick.AddListener([this, handler] { (this->*handler)(); });
+        buttonHooks_.push_back({button, id});
+    };
+    hook(btn_Next, &FinishedPanel::OnNextBtnClick);
+    hook(btn_Tap, &FinishedPanel::OnTapBtnClick);
+    hook(btn_Left, &FinishedPanel::OnClickLeftPage);
+    hook(btn_Rigth, &FinishedPanel::OnClickRightPage);
+    SDKFacade::Instance()->AddADAction("Complete", CallBack(this, &FinishedPanel::Fly));
+
+    if (engine::Node* tap = btn_Tap ? btn_Tap->GetNode() : nullptr)
+        tapPulse_ = engine::Tweens::Sequence()
+                        .Append(engine::Tweens::Scale(tap, 1.2f, 0.75f))
+                        .Append(engine::Tweens::Scale(tap, 1.0f, 0.75f))
+                        .SetLoops(-1);
+}
+
+void FinishedPanel::OnDestroy() {
+    for (const ButtonHook& hook : buttonHooks_)
+        if (engine::Button* b = hook.button.Get()) b->onClick.RemoveListener(hook.id);
+    buttonHooks_.clear();
+    tapPulse_.Kill();
+    if (engine::World::Current()) try {
+            SDKFacade::Instance()->RemoveADAction("Complete", CallBack(this, &FinishedPanel::Fly));
+        } catch (const std::exception&) {
+        }
+}
+
+void FinishedPanel::OnEnter() {
+    BasePanel::OnEnter();
+    mPlayerData = &GameRoot::Instance()->GetPlayerData();
+    ChangeText("LEVEL " + std::to_string(mPlayerData->levelId));
+    if (txt_LevelId)
+        if (engine::Node* parent = txt_LevelId->GetNode()->Parent(); parent && parent != GetNode())
+            parent->SetActive(false);
+    stage = 0;
+    UpdateContent();
+    OnTapBtnClick();
+    SetShown(btn_Next.Get(), false);
+}
+
+void FinishedPanel::ChangeText(const std::string& content) {
+    if (txt_LevelId) txt_LevelId->text = content;
+}
+
+void FinishedPanel::UpdateContent() {
+    SetShown(btn_Next.Get(), stage != 0);
+    SetShown(btn_Tap.Get(), false);
+}
+
+void FinishedPanel::OnTapBtnClick() {
+    const int levelId = mPlayerData->levelId;
+    SDKFacade* sdk = SDKFacade::Instance();
+    if (levelId > 1 && sdk->IsCanPlayInserAD(levelId, "CompleteInserEvent")) {
+        const std::string value = SDKFacade::LevelIDConvertToNum(levelId);
+        sdk->StatisticsEvent("Inter_CompleteInserEvent_Try", "Value", value);
+        sdk->StatisticsEvent("Inter_Total_Try", "Value", value);
+        sdk->OnPlayInserAD("Complete");
+        return;
+    }
+    Fly();
+    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+}
+
+void FinishedPanel::Fly() {
+    stage = 1;
+    UpdateContent();
+    SetShown(btn_Tap.Get(), false);
+    SetShown(btn_Next.Get(), false);
+    GameManager::Instance()->Fly();
+    After(this, 1.0, [](FinishedPanel& p) {
+        SetShown(p.btn_Next.Get(), true);
+        const int levelId = p.mPlayerData->levelId;
+        if (levelId <= 9 && levelId % 3 == 0)
+            After(&p, 0.5, [](FinishedPanel&) { GameRoot::Instance()->ShowAppReview(); });
+    });
+}
+
+void FinishedPanel::OnNextBtnClick() {
+    SDKFacade::Instance()->StatisticsEvent("Level_Next", "Value",
+                                           SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
+    if (UIManager* ui = UIManager::Current()) ui->ClosePanel(PanelName);
+    GameManager::Instance()->NextLevel();
+    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    AudioManager::Instance()->PlayUIAudio(kClickSound);
+}
+
+void FinishedPanel::OnClickLeftPage() {
+    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    AudioManager::Instance()->PlayUIAudio(kClickSound);
+    EventCenter::Broadcast("OnPage", true);
+}
+
+void FinishedPanel::OnClickRightPage() {
+    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    AudioManager::Instance()->PlayUIAudio(kClickSound);
+    EventCenter::Broadcast("OnPage", false);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/object.h"
+#include "engine/tween/tween_handle.h"
+#include "ui/base_panel.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+struct PlayerData;
+
+// The level-complete screen: an interstitial first where the ads allow one, then the finished picture
+// flies onto the showcase; a second later the next-level button shows, and the page buttons turn the
+// showcase. Levels 3, 6 and 9 ask for a review half a second after that.
+class FinishedPanel : public BasePanel {
+  public:
+    static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/FinishedPanel";
+
+    // --- from the template ---
+    engine::Ref<engine::Text> txt_LevelId;
+    engine::Ref<engine::Button> btn_Next, btn_Tap, btn_Left, btn_Rigth;
+
+    // --- by code ---
+    engine::Ref<engine::Text> txt_BtnContent;
+    PlayerData* mPlayerData = nullptr;
+    int stage = 0;
+
+    void OnEnter() override;
+    void OnClickLeftPage();
+    void OnClickRightPage();
+    void Fly();
+    void OnTapBtnClick();
+    void OnNextBtnClick();
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    void ChangeText(const std::string& content);
+    void UpdateContent();
+
+    engine::SequenceHandle tapPulse_;
+    struct ButtonHook {
+        engine::Ref<engine::Button> button;
+        int id = 0;
+    };
+    std::vector<ButtonHook> buttonHooks_;
+};

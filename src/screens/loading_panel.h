@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/scene/object.h"
+#include "ui/base_panel.h"
+
+namespace engine {
+class Image;
+}
+
+// The start-up loading screen: its bar follows the loading controller's progress.
+class LoadingPanel : public BasePanel {
+  public:
+    static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/LoadingPanel";
+
+    // A filled image: the bar.
+    engine::Ref<engine::Image> img_Prg;
+
+    void OnEnter() override { BasePanel::OnEnter(); }
+    void UpdateLoadingPrg(float value);
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+};
