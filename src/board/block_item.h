@@ -4,6 +4,7 @@
 
 #include "core/common_tools.h"
 #include "engine/scene/component.h"
+#include "engine/tween/tween_handle.h"
 #include "leveldata/block.h"
 
 namespace engine {
@@ -21,6 +22,8 @@ class BlockItem : public engine::Component {
     void SetIsFixed(bool fixed) { mIsFixed = fixed; }
     void PlaceCube(float timer);
     void Reset(const Vector3& position);
+    // Stops the placement, return or hint animation without running its end (the board is cleared).
+    void StopTweens();
 
     bool mIsFixed = false;
     Block ThisBlock;
@@ -45,4 +48,9 @@ class BlockItem : public engine::Component {
 
   private:
     void Item();
+    // The map cell under a world position, through the board's corner and offsets.
+    std::pair<int, int> CellOf(const Vector3& p) const;
+    void FinishPlacement();
+
+    engine::SequenceHandle animation_;
 };

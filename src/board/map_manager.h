@@ -99,4 +99,25 @@ class MapManager {
     std::vector<engine::Node*> contourLst;
     std::vector<Point> quyuLst;
     std::vector<Point> fangzhiLst;
+
+    // World centre of map cell p at a height: (origin.x + offset.x + x, height, origin.z + offset.z + y).
+    Vector3 CellPosition(const Point& p, float height) const;
+    // The material name of a map cell of the level on the board; empty outside the picture.
+    const std::string& CellMaterialName(const Point& p) const;
+
+  private:
+    // Takes what the board needs of a level's map (origin, size, cells, colours).
+    void RememberMap(const MapData& mapData);
+
+    Vector3 mapOrigin_{0.0f};  // (origin.x + offset.x, origin.y, origin.z + offset.z)
+    int mapWidth_ = 0;
+    int mapHeight_ = 0;
+    std::vector<std::string> mapMaterials_;
+    std::vector<int> mapTable_;
+    // Reused between builds so a board is rebuilt without growing new lists.
+    std::vector<Block> fallScratch_;
+    std::vector<Block> fixedScratch_;
+    std::vector<engine::Node*> cubeScratch_;
+    // Raised by every clear: a delayed step of an earlier board finds it changed and does nothing.
+    int boardGeneration_ = 0;
 };

@@ -1,7 +1,89 @@
 #include "input/camera_adaptation.h"
 
-void CameraAdaptation::Adaptive() {}
-void CameraAdaptation::SetValue() {}
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera/camera.h"
+#include "engine/input/input.h"
+#include "engine/scene/node.h"
+#include "engine/scene/world.h"
+#include "engine/tween/tweens.h"
+#include "game/dev_mode.h"
+#include "game/game_manager.h"
+
+namespace {
+
+// -1/18 as the single-precision constant the fitting is tuned with.
+constexpr float kShiftPerHeight = -0.0555556f;
+
+// Three decimals, halves to the even neighbour.
+float Round3(float v) {
+    return static_cast<float>(std::nearbyint(static_cast<double>(v) * 1000.0) / 1000.0);
+}
+
+engine::Node* FindTagged(engine::Node* node, std::string_view tag) {
+    if (node->IsDestroyed()) return nullptr;
+    if (node->CompareTag(tag)) return node;
+    for (size_t i = 0; i < node->ChildCount(); ++i)
+        if (engine::Node* hit = FindTagged(node->GetChild(i), tag)) return hit;
+    return nullptr;
+}
+
+}  // namespace
+
+float CameraAdaptation::FieldOfViewFor(int screenWidth, int screenHeight) {
+    const long long w = screenWidth, h = screenHeight;
+    const float a =
+        (h * 1080 > w * 1920 && w > 0) ? static_cast<float>(h) * 1080.0f / static_cast<float>(w) : 1920.0f;
+    return a / 1920.0f * 60.0f;
+}
+
+engine::Node* CameraAdaptation::Tray() const {
+    engine::World& world = GetWorld();
+    for (size_t i = 0; i < world.RootCount(); ++i)
+        if (engine::Node* hit = FindTagged(world.GetRoot(i), "GroupParent")) return hit;
+    return nullptr;
+}
+
+void CameraAdaptation::Start() {
+    const engine::Screen& screen = GetWorld().GetScreen();
+    if (auto* camera = GetComponent<engine::Camera>())
+        camera->fieldOfView = FieldOfViewFor(screen.width, screen.height);
+    mInitPosition = GetNode()->Position();
+}
+
+void CameraAdaptation::Adaptive() {
+    GameManager* game = GameManager::Instance();
+    if (!game || !game->levelModel) return;
+    const int w = game->levelModel->Width();
+    const int h = game->levelModel->Height();
+    const float camY = 20.0f + static_cast<float>(std::max(w, h) - 9) * 1.25f;
+    float z = -2.5f + static_cast<float>(h - 9) * -0.1875f;
+    if (!game->isFirstStart) z = z + (camY - 20.0f) * kShiftPerHeight - 1.5f;
+    z = Round3(z);
+    engine::Node* node = GetNode();
+    const float x = node->Position().x;
+
+    engine::Tweens::Move(node, {x, camY, z}, 0.25f);
+    mInitPosition = {x, camY, z};
+    if (engine::Node* tray = Tray()) {
+        engine::Tweens::Move(tray, {x, 1.0f, z + camY / -4.85f}, 0.5f);
+        engine::Tweens::Scale(tray, 0.7f + (camY - 20.0f) * 0.03f, 0.5f);
+    }
+    // The later, longer move governs the camera's path.
+    engine::Tweens::Move(node, mInitPosition, 0.5f);
+}
+
+void CameraAdaptation::SetValue() {
+    engine::Node* node = GetNode();
+    const Vector3 p = node->Position();
+    engine::Node* tray = Tray();
+    if (tray) engine::Tweens::Scale(tray, 0.7f + (p.y - 20.0f) * 0.03f, 0.5f);
+    const float z = Round3(mInitPosition.z + (mInitPosition.y - 20.0f) * kShiftPerHeight - 1.5f);
+    engine::Tweens::Move(node, {p.x, p.y, z}, 0.5f);
+    if (tray) engine::Tweens::Move(tray, {p.x, 1.0f, z + mInitPosition.y / -4.85f}, 0.5f);
+}
+
 void CameraAdaptation::SetValue(float l, float r, float t, float b) {
     left = l;
     right = r;
@@ -10,10 +92,38 @@ void CameraAdaptation::SetValue(float l, float r, float t, float b) {
     isToEnd = false;
     MovePos();
 }
-void CameraAdaptation::MovePos() {}
+
+void CameraAdaptation::MovePos() {
+    Vector3 target;
+    float s = 1.0f;
+    if (isToEnd) {
+        target = mInitPosition;
+        GameManager* game = GameManager::Instance();
+        if (game && !game->isFirstStart) target.z -= 2.0f;
+    } else {
+        // Before a rectangle is stored the start values describe none: stay where the camera is.
+        if (left > right || bottom > top) return;
+        const float size = std::max(right - left, top - bottom);
+        const float camY = size * 4.0f;
+        target = {(right + left) * 0.5f, camY, camY / -5.0f + (top + bottom) * 0.5f};
+        s = (size + 2.0f) / 10.0f;
+    }
+    if (engine::Node* tray = Tray()) {
+        engine::Tweens::Move(tray, {target.x, 1.0f, target.z + target.y / -5.0f}, 0.5f);
+        engine::Tweens::Scale(tray, s, 0.5f);
+    }
+    engine::Tweens::Move(GetNode(), target, 0.5f);
+}
+
 void CameraAdaptation::Reset() {
     isToEnd = true;
     MovePos();
 }
-void CameraAdaptation::Start() {}
-void CameraAdaptation::Update() {}
+
+void CameraAdaptation::Update() {
+    if (!DevKeysEnabled()) return;
+    if (GetWorld().GetInput().KeyPressed(engine::Key::M)) {
+        isToEnd = !isToEnd;
+        MovePos();
+    }
+}

@@ -5,6 +5,10 @@
 #include "core/common_tools.h"
 #include "engine/scene/component.h"
 
+namespace engine {
+class Node;
+}
+
 // On the main camera: widens the field of view on screens taller than 9:16, places the camera for each
 // level's size and moves the tray with it, and moves both into the play position when the first level
 // since launch begins.
@@ -23,7 +27,14 @@ class CameraAdaptation : public engine::Component {
     float bottom = std::numeric_limits<float>::max();
     bool isToEnd = false;
 
+    // The vertical field of view for a screen: 60 degrees, wider on screens taller than 9:16.
+    static float FieldOfViewFor(int screenWidth, int screenHeight);
+
   protected:
     void Start() override;
     void Update() override;
+
+  private:
+    // The tray, found by its tag each time it is moved.
+    engine::Node* Tray() const;
 };

@@ -20,6 +20,11 @@ class TouchManager : public ComponentSingleton<TouchManager> {
 
     void OnApplicationFocus(bool hasFocus) override;
 
+    // The snapping of a dragged block to whole cells: v to the nearest multiple of grid, halves to even.
+    static float Snap(float v, float grid);
+    // Whether picking a block shows its home cells: levels 1 to 3 in their first wave only.
+    static bool GuideContourRule(int levelId, int wave, int blockCount);
+
     bool mIsDrag = false;
     BlockItem* mDragTransform = nullptr;
     Vector3 screenPoint{0.0f};
@@ -35,6 +40,8 @@ class TouchManager : public ComponentSingleton<TouchManager> {
     void Update() override;
 
   private:
+    void Press();
+    void Move();
     void OnClickEnter();
     void TouchMove();
     void OnClickExit();
