@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
 #include "engine/scene/world.h"
 
 namespace engine {
@@ -22,6 +23,29 @@ bool InCurrentWorld(const Camera* c) {
 }
 
 }  // namespace
+
+uint64_t Camera::VisualHash() const {
+    return VisualHasher()
+        .Add(fieldOfView)
+        .Add(nearClipPlane)
+        .Add(farClipPlane)
+        .Add(depth)
+        .Add(backgroundColor)
+        .Add(clearFlags)
+        .Add(orthographic)
+        .Add(orthographicSize)
+        .Value();
+}
+
+void Camera::SetTargetSize(int width, int height) {
+    targetSize_ = glm::ivec2(width, height);
+    if (GetNode()) GetWorld().RequestRedraw();
+}
+
+void Camera::ClearTargetSize() {
+    targetSize_.reset();
+    if (GetNode()) GetWorld().RequestRedraw();
+}
 
 Camera::Camera() {
     Registry().push_back(this);

@@ -29,9 +29,11 @@ class Camera : public Component {
     bool orthographic = false;
     float orthographicSize = 5.0f;  // half the vertical extent in world units
 
+    uint64_t VisualHash() const override;
+
     // Renders to a target of its own size (an offscreen texture) instead of the world's screen.
-    void SetTargetSize(int width, int height) { targetSize_ = glm::ivec2(width, height); }
-    void ClearTargetSize() { targetSize_.reset(); }
+    void SetTargetSize(int width, int height);
+    void ClearTargetSize();
     bool HasTargetSize() const { return targetSize_.has_value(); }
     // The target in pixels, at least 1 x 1 so the projections stay finite.
     int PixelWidth() const;

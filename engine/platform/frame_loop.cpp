@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/log.h"
 #include "engine/platform/window.h"
 #include "engine/scene/world.h"
 
@@ -18,6 +19,19 @@ double SecondsSince(SteadyClock::time_point t) {
 
 }  // namespace
 
+FrameWait NextFrameWait(const FrameLoopOptions& options, bool paced, double interval, bool still,
+                        double secondsUntilWake, double frameSeconds) {
+    if (!paced) return {};
+    if (still && options.sleepWhenStill) {
+        double wait = std::max(options.longestSleep, 0.0);
+        if (secondsUntilWake >= 0.0) wait = std::min(wait, secondsUntilWake);
+        return {FrameWait::Kind::WaitForEvent, wait};
+    }
+    const double left = interval - frameSeconds;
+    if (left <= 0.0) return {};
+    return {FrameWait::Kind::Sleep, left};
+}
+
 FrameLoopStats RunFrameLoop(World& world, Window& window, const FrameLoopOptions& options) {
     FrameLoopStats stats;
     const bool paced = !window.IsOffscreen();
@@ -30,20 +44,19 @@ FrameLoopStats RunFrameLoop(World& world, Window& window, const FrameLoopOptions
         world.Step();
         ++stats.frames;
         if (options.frames > 0 && stats.frames >= options.frames) break;
-        if (!paced) continue;
         if (world.IsStill()) ++stats.stillFrames;
-        if (world.IsStill() && options.sleepWhenStill) {
-            double wait = options.longestSleep;
-            if (world.SecondsUntilWake() >= 0.0) wait = std::min(wait, world.SecondsUntilWake());
+        const FrameWait wait = NextFrameWait(options, paced, interval, world.IsStill(),
+                                             world.SecondsUntilWake(), SecondsSince(frameStart));
+        if (wait.kind == FrameWait::Kind::WaitForEvent) {
             ++stats.sleeps;
-            window.WaitForEvent(std::max(wait, 0.0));
-            continue;
+            window.WaitForEvent(wait.seconds);
+        } else if (wait.kind == FrameWait::Kind::Sleep) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait.seconds));
         }
-        // A swap that waited for the display has used the interval up already; otherwise a timer
-        // keeps the pace.
-        const double left = interval - SecondsSince(frameStart);
-        if (left > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
     }
+    Log::Info("frame loop: " + std::to_string(stats.frames) + " frames, " +
+                  std::to_string(stats.stillFrames) + " still, " + std::to_string(stats.sleeps) + " sleeps",
+              "FrameLoop");
     return stats;
 }
 

@@ -19,6 +19,24 @@ struct FrameLoopOptions {
     double longestSleep = 0.25;
 };
 
+// What the loop does between one frame and the next.
+struct FrameWait {
+    enum class Kind {
+        None,          // the next frame at once
+        Sleep,         // a timer: out the rest of the refresh interval
+        WaitForEvent,  // until an event, or `seconds` at most
+    };
+    Kind kind = Kind::None;
+    double seconds = 0.0;
+};
+
+// The wait after a frame that took frameSeconds. Unpaced loops never wait. A still world waits for an
+// event up to secondsUntilWake (negative: none asked for) or options.longestSleep, whichever is sooner;
+// a running one sleeps out the refresh interval (nothing when the frame already used it up, as a swap
+// that waits for the display does).
+FrameWait NextFrameWait(const FrameLoopOptions& options, bool paced, double interval, bool still,
+                        double secondsUntilWake, double frameSeconds);
+
 // How the frames of a run went.
 struct FrameLoopStats {
     int frames = 0;       // world steps

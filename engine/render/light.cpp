@@ -4,8 +4,13 @@
 
 #include "engine/assets/json_fields.h"
 #include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
 
 namespace engine {
+
+uint64_t Light::VisualHash() const {
+    return VisualHasher().Add(color).Add(intensity).Add(shadows).Add(shadowStrength).Value();
+}
 
 glm::vec3 Light::Direction() const {
     return glm::normalize(GetNode()->Forward());

@@ -21,6 +21,7 @@ class Light : public Component, public SerializableComponent {
 
     // The unit direction light travels in, world space.
     glm::vec3 Direction() const;
+    uint64_t VisualHash() const override;
 
     void ReadFields(const nlohmann::json& fields, TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;

@@ -3,13 +3,42 @@
 #include <stdexcept>
 
 #include "engine/assets/json_fields.h"
+#include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
+#include "engine/scene/world.h"
 
 namespace engine {
+namespace {
+
+void Redraw(const Component& c) {
+    if (c.GetNode()) c.GetWorld().RequestRedraw();
+}
+
+}  // namespace
 
 MeshRenderer::MeshRenderer() = default;
 MeshRenderer::~MeshRenderer() = default;
 
+uint64_t MeshRenderer::VisualHash() const {
+    // A material's colour and texture change through its own setters, which know no world: its version
+    // number tells.
+    VisualHasher h;
+    h.Add(castShadows).Add(receiveShadows);
+    for (const auto& m : materials_) {
+        const Material* material = m.Get();
+        h.Add(material).Add(material ? material->Version() : 0);
+    }
+    return h.Value();
+}
+
+void MeshRenderer::SetMesh(std::string mesh) {
+    if (mesh == mesh_) return;
+    mesh_ = std::move(mesh);
+    Redraw(*this);
+}
+
 void MeshRenderer::SetMaterialCount(size_t count) {
+    Redraw(*this);
     materials_.resize(count);
     own_.resize(count);
 }
@@ -20,6 +49,7 @@ Material* MeshRenderer::GetSharedMaterial(size_t index) const {
 
 void MeshRenderer::SetSharedMaterial(size_t index, Material* material) {
     if (index >= materials_.size()) SetMaterialCount(index + 1);
+    Redraw(*this);
     materials_[index] = material;
     if (own_[index] && own_[index].get() != material) own_[index].reset();
 }
@@ -29,6 +59,8 @@ bool MeshRenderer::HasOwnMaterial(size_t index) const {
 }
 
 Material* MeshRenderer::GetMaterial(size_t index) {
+    // Handed out to be changed, as a rule.
+    Redraw(*this);
     if (index >= materials_.size()) SetMaterialCount(index + 1);
     if (HasOwnMaterial(index)) return own_[index].get();
     Material* shared = materials_[index].Get();

@@ -23,7 +23,7 @@ class MeshRenderer : public Component, public SerializableComponent {
     ~MeshRenderer() override;
 
     const std::string& Mesh() const { return mesh_; }
-    void SetMesh(std::string mesh) { mesh_ = std::move(mesh); }
+    void SetMesh(std::string mesh);
 
     size_t MaterialCount() const { return materials_.size(); }
     // Grows the list with empty slots, or cuts it.
@@ -41,6 +41,8 @@ class MeshRenderer : public Component, public SerializableComponent {
 
     bool castShadows = true;
     bool receiveShadows = true;
+
+    uint64_t VisualHash() const override;
 
     void ReadFields(const nlohmann::json& fields, TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;

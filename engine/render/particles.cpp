@@ -165,6 +165,11 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::Update() {
     Simulate(GetWorld().GetClock().DeltaTime());
+    // Live particles move every frame, and a playing system emits more.
+    if (playing_ || !particles_.empty()) {
+        GetWorld().KeepRunning();
+        GetWorld().RequestRedraw();
+    }
 }
 
 void ParticleSystem::ReadFields(const nlohmann::json& fields, TemplateBinder& binder) {

@@ -79,6 +79,7 @@ struct Renderer::Impl {
     GLsync frameFence = nullptr;
     int64_t frames = 0;
     int64_t skippedFrames = 0;
+    uint64_t drawnHash = 0;  // World::VisualHash of the frame shown
 
     void WaitForLastFrame();
 
@@ -488,18 +489,26 @@ bool Renderer::Ready() const {
 
 void Renderer::Shutdown() {
     if (!impl_->ready) return;
+    Log::Info("drew " + std::to_string(impl_->frames) + " frames, left " +
+                  std::to_string(impl_->skippedFrames) + " unchanged ones alone",
+              "Renderer");
     impl_->Release();
     impl_->ready = false;
 }
 
 void Renderer::Tick(World& world) {
-    // The picture on screen is still this world's and nothing in it changed: drawing it again would
-    // show the same pixels.
-    if (impl_->presentedOnce && impl_->lastWorld == &world && !world.RedrawRequested() &&
-        !impl_->settingsTouched) {
+    // The picture on screen is still this world's and nothing in it changed, through a setter or a
+    // public field: drawing it again would show the same pixels.
+    const bool asked = world.RedrawRequested() || impl_->settingsTouched || !impl_->presentedOnce ||
+                       impl_->lastWorld != &world;
+    const uint64_t hash = world.VisualHash();
+    if (!asked && hash == impl_->drawnHash) {
         ++impl_->skippedFrames;
         return;
     }
+    // A field changed behind the setters' backs: what changed it may go on doing so.
+    if (!asked) world.KeepRunning();
+    impl_->drawnHash = hash;
     impl_->settingsTouched = false;
     Draw(world);
     Present();

@@ -20,6 +20,15 @@ void TrailRenderer::Advance(double now) {
 
 void TrailRenderer::Update() {
     Advance(GetWorld().GetClock().GameTime());
+    // A ribbon on show fades and expires with time even when its node stands still; a lone point at
+    // the node draws nothing.
+    const bool showing =
+        points_.size() >= 2 || (points_.size() == 1 && emitting && GetNode() &&
+                                glm::distance(points_.back().position, GetNode()->Position()) > 1e-5f);
+    if (showing) {
+        GetWorld().KeepRunning();
+        GetWorld().RequestRedraw();
+    }
 }
 
 void TrailRenderer::BuildGeometry(const EffectView& view, EffectGeometry& out) const {

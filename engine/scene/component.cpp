@@ -23,6 +23,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled || IsDestroyed()) return;
     enabled_ = enabled;
+    if (node_) node_->GetWorld().RequestRedraw();
     if (awoken_ && node_->ActiveInHierarchy()) node_->GetWorld().NotifyActivation(this, enabled);
 }
 

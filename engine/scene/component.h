@@ -46,6 +46,11 @@ class Component : public Object {
     // The component's class name, for logs and templates.
     std::string TypeName() const;
 
+    // A hash of what the component puts on screen through public fields no setter watches (a colour, a
+    // text, camera settings); 0 for one that draws nothing. Before the renderer leaves a frame undrawn
+    // because no setter reported a change, it compares these with the last drawn frame's.
+    virtual uint64_t VisualHash() const { return 0; }
+
     virtual void OnApplicationFocus(bool /*hasFocus*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}

@@ -33,6 +33,7 @@ void Node::SetKeptAcrossLoads(bool kept) {
 void Node::SetActive(bool active) {
     if (activeSelf_ == active || IsDestroyed()) return;
     activeSelf_ = active;
+    world_->RequestRedraw();
     RefreshActiveInHierarchy();
 }
 
@@ -105,6 +106,7 @@ void Node::SetSiblingIndex(int index) {
     int last = static_cast<int>(siblings.size()) - 1;
     int to = std::clamp(index, 0, last);
     if (to == from) return;
+    world_->RequestRedraw();  // sibling order is drawing order in UI
     auto begin = siblings.begin();
     if (to < from)
         std::rotate(begin + to, begin + from, begin + from + 1);
@@ -148,19 +150,25 @@ Node* Node::FindInDescendants(std::string_view name) const {
 // --- transform ---
 
 void Node::MarkDirty() {
+    world_->RequestRedraw();
     // A clean node always has clean ancestors, so a dirty node's subtree is dirty already.
     if (dirty_) return;
     dirty_ = true;
     for (const auto& child : children_) child->MarkDirty();
 }
 
+// Setting what is already there changes nothing: code that places a node every frame leaves a still
+// world still.
 void Node::SetLocalPosition(const glm::vec3& p) {
+    if (p == localPosition_) return;
     localPosition_ = p;
     MarkDirty();
 }
 
 void Node::SetLocalRotation(const glm::quat& q) {
-    localRotation_ = glm::normalize(q);
+    const glm::quat normalized = glm::normalize(q);
+    if (normalized == localRotation_) return;
+    localRotation_ = normalized;
     MarkDirty();
 }
 
@@ -173,6 +181,7 @@ void Node::SetLocalEulerAngles(const glm::vec3& degrees) {
 }
 
 void Node::SetLocalScale(const glm::vec3& s) {
+    if (s == localScale_) return;
     localScale_ = s;
     MarkDirty();
 }
@@ -235,6 +244,7 @@ Component* Node::Attach(std::unique_ptr<Component> component) {
     c->node_ = this;
     components_.push_back(std::move(component));
     world_->Register(c);
+    world_->RequestRedraw();
     if (activeInHierarchy_ && !IsDestroyed()) world_->NotifyActivation(c, true);
     return c;
 }
@@ -245,6 +255,7 @@ void Node::RemoveComponent(Component* component) {
     if (it == components_.end()) return;
     world_->Unregister(component);
     components_.erase(it);
+    world_->RequestRedraw();
 }
 
 void Node::MarkSubtreeDestroyed() {

@@ -25,7 +25,11 @@ class Routine {
   public:
     struct promise_type {
         std::function<bool()> waitUntil;  // empty: resume in the next routine phase
-        std::unique_ptr<Routine> child;   // a nested routine this one waits for
+        // When waitUntil is a wait for a time: the game or real time it ends at (negative: none), so a
+        // world that sleeps knows when to wake.
+        double dueGameTime = -1.0;
+        double dueRealTime = -1.0;
+        std::unique_ptr<Routine> child;  // a nested routine this one waits for
         std::exception_ptr error;
 
         Routine get_return_object() {
@@ -60,6 +64,9 @@ class Routine {
     bool Advance();
     // Runs the first step; true when it finished at once.
     bool Begin();
+    // Seconds of real time until the timed wait it is in (or a nested routine is in) ends, as of the
+    // given times; negative when it waits for a frame or a condition, which only a frame can check.
+    double SecondsUntilDue(double gameTime, double realTime, float timeScale) const;
 
     // Awaiting a routine from another routine runs it first, then continues.
     bool await_ready() noexcept { return false; }
@@ -78,16 +85,25 @@ class Routine {
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept { h.promise().waitUntil = nullptr; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().waitUntil = nullptr;
+        h.promise().dueGameTime = h.promise().dueRealTime = -1.0;
+    }
     void await_resume() const noexcept {}
 };
 
 struct WaitUntil {
     explicit WaitUntil(std::function<bool()> condition) : condition(std::move(condition)) {}
     bool await_ready() const { return condition && condition(); }
-    void await_suspend(Routine::Handle h) { h.promise().waitUntil = std::move(condition); }
+    void await_suspend(Routine::Handle h) {
+        h.promise().waitUntil = std::move(condition);
+        h.promise().dueGameTime = dueGameTime;
+        h.promise().dueRealTime = dueRealTime;
+    }
     void await_resume() const noexcept {}
     std::function<bool()> condition;
+    double dueGameTime = -1.0;  // set by the timed waits below
+    double dueRealTime = -1.0;
 };
 
 // Waits the given seconds of game time (scaled), measured from the frame the wait starts in.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/log.h"
+#include "engine/scene/visual_hash.h"
 
 namespace engine {
 namespace {
@@ -46,6 +47,7 @@ void World::MakeCurrent() {
 Node* World::CreateNode(std::string name, Node* parent) {
     std::unique_ptr<Node> node(new Node(this, std::move(name)));
     Node* raw = node.get();
+    RequestRedraw();
     if (parent && !parent->IsDestroyed()) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(node));
@@ -138,12 +140,14 @@ void World::Destroy(Node* node) {
     if (!node || node->IsDestroyed() || node->world_ != this) return;
     node->MarkSubtreeDestroyed();
     destroyNodePtrs_.push_back(node);
+    RequestRedraw();
 }
 
 void World::Destroy(Component* c) {
     if (!c || c->IsDestroyed()) return;
     c->MarkDestroyed();
     destroyComponentPtrs_.push_back(c);
+    RequestRedraw();
 }
 
 void World::UnloadScene() {
@@ -163,8 +167,8 @@ void World::Step() {
     RunRoutines();
     RunSystems(FramePhase::Tweens);
     RunDestroys();
-    // A routine waits on a condition the world cannot see into; it needs its frames.
-    if (!routines_.empty() || !startQueue_.empty()) keepRunning_ = true;
+    // A component that came alive this frame starts in the next one.
+    if (!startQueue_.empty()) keepRunning_ = true;
     drawing_ = redraw_;
     redraw_ = false;
     RunSystems(FramePhase::Render);
@@ -172,6 +176,15 @@ void World::Step() {
     still_ = !drawing_ && !keepRunning_ && !redraw_;
     drawing_ = false;
     wakeIn_ = wakeRequest_;
+}
+
+uint64_t World::VisualHash() const {
+    VisualHasher hasher;
+    for (const Component* c : components_) {
+        if (!c || !c->enableNotified_ || c->IsDestroyed()) continue;  // active and enabled
+        if (const uint64_t h = c->VisualHash()) hasher.Add(h);
+    }
+    return hasher.Value();
 }
 
 void World::WakeIn(double seconds) {
@@ -277,7 +290,15 @@ void World::RunRoutines() {
         }
         bool done = true;
         GuardCall([&] { done = e->routine.Advance(); }, "routine", owner);
-        if (done) e->stopped = true;
+        if (done) {
+            e->stopped = true;
+            continue;
+        }
+        // A routine waiting out a time says when; one waiting for a frame or a condition is checked
+        // in whatever frame comes (a still world still wakes for input, timers and its longest sleep).
+        const double due =
+            e->routine.SecondsUntilDue(clock_.GameTime(), clock_.RealTime(), clock_.TimeScale());
+        if (due >= 0.0) WakeIn(due);
     }
     routines_.erase(
         std::remove_if(routines_.begin(), routines_.end(), [](const auto& e) { return e->stopped; }),

@@ -125,6 +125,9 @@ class World {
     // After a frame: it changed nothing on screen and nothing runs on its own, so the next frame can
     // wait for input or SecondsUntilWake().
     bool IsStill() const { return still_; }
+    // Combined VisualHash of the active, enabled components: changes with any public field that shapes
+    // the picture.
+    uint64_t VisualHash() const;
 
   private:
     friend class Node;

@@ -229,6 +229,9 @@ void TweenManager::Tick(World& world) {
     --depth_;
     std::erase_if(runners_, [](const Runner& e) { return e.index == kNoIndex; });
     ReleasePending();
+    // A tween in its delay or paused changes nothing yet, but its frames must keep coming; what it
+    // moves asks for the redraw through the setters it writes.
+    if (!runners_.empty()) world.KeepRunning();
 }
 
 bool TweenManager::StepTween(uint32_t index, uint32_t generation) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
 #include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
 
@@ -38,6 +39,10 @@ std::vector<int> HierarchyPath(const Node* node) {
 }
 
 }  // namespace
+
+uint64_t Canvas::VisualHash() const {
+    return VisualHasher().Add(referenceResolution).Add(matchWidthOrHeight).Add(sortOrder).Value();
+}
 
 bool Canvas::IsRootCanvas() const {
     for (Node* n = GetNode() ? GetNode()->Parent() : nullptr; n; n = n->Parent())

@@ -32,6 +32,8 @@ class Canvas : public Component {
     // Canvases draw in ascending sort order (equal orders in hierarchy order); the last drawn is in front.
     int sortOrder = 0;
 
+    uint64_t VisualHash() const override;
+
     bool IsRootCanvas() const;
     // The root canvas a node draws with, or null when it is not under one.
     static Canvas* RootCanvasOf(const Node* node);

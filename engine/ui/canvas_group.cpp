@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
 
 namespace engine {
+
+uint64_t CanvasGroup::VisualHash() const {
+    return VisualHasher().Add(alpha).Add(ignoreParentGroups).Value();
+}
 
 GroupState ApplyGroup(const GroupState& outer, const CanvasGroup& group) {
     const float alpha = std::clamp(group.alpha, 0.0f, 1.0f);

@@ -14,6 +14,8 @@ class CanvasGroup : public Component {
     bool interactable = true;    // buttons below stay disabled while false
     bool blocksRaycasts = true;  // graphics below are not hit while false
     bool ignoreParentGroups = false;
+
+    uint64_t VisualHash() const override;
 };
 
 struct GroupState {

@@ -26,7 +26,7 @@ class Graphic : public Component {
     // A second colour multiplied in at draw time; a Button's colour transition writes it, so the
     // graphic's own colour stays the game's.
     const glm::vec4& Tint() const { return tint_; }
-    void SetTint(const glm::vec4& tint) { tint_ = tint; }
+    void SetTint(const glm::vec4& tint);
     // color * tint.
     glm::vec4 FinalColor() const { return color * tint_; }
 
@@ -35,6 +35,8 @@ class Graphic : public Component {
 
     // Triangles (three vertices each) in the node's local space; nothing when there is nothing to draw.
     virtual void BuildMesh(std::vector<UIVertex>& out) = 0;
+
+    uint64_t VisualHash() const override;
 
   protected:
     void Awake() override;

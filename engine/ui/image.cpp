@@ -4,6 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
+#include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -60,7 +63,22 @@ void RadialFill(const Quad& q, float amount, int origin, bool clockwise, std::ve
 }  // namespace
 
 void Image::SetFillAmount(float amount) {
-    fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+    const float clamped = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
+    if (clamped == fillAmount_) return;
+    fillAmount_ = clamped;
+    if (GetNode()) GetWorld().RequestRedraw();
+}
+
+uint64_t Image::VisualHash() const {
+    return VisualHasher()
+        .Add(Graphic::VisualHash())
+        .Add(sprite.Get())
+        .Add(type)
+        .Add(fillMethod)
+        .Add(fillOrigin)
+        .Add(fillClockwise)
+        .Add(preserveAspect)
+        .Value();
 }
 
 void Image::SetNativeSize() {

@@ -35,6 +35,7 @@ class Image : public Graphic {
     void SetNativeSize();
 
     void BuildMesh(std::vector<UIVertex>& out) override;
+    uint64_t VisualHash() const override;
 
   private:
     float fillAmount_ = 1.0f;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/node.h"
+#include "engine/scene/world.h"
 
 namespace engine {
 
@@ -55,7 +56,10 @@ void RectTransform::Sync() const {
 
 void RectTransform::Apply() {
     Node* node = GetNode();
-    if (!node || drivenByCanvas_) return;
+    if (!node) return;
+    // The rect's size and anchors shape what is drawn even when the node itself stays put.
+    node->GetWorld().RequestRedraw();
+    if (drivenByCanvas_) return;
     const glm::vec3 local = node->LocalPosition();
     const glm::vec3 wanted(AnchorReference() + anchored_, local.z);
     if (wanted != local) node->SetLocalPosition(wanted);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/visual_hash.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/rect_transform.h"
@@ -94,6 +95,18 @@ void Text::BuildMesh(std::vector<UIVertex>& out) {
         const UIVertex br{{g.quadMax.x, g.quadMin.y}, g.uvMax};
         out.insert(out.end(), {bl, tl, tr, bl, tr, br});
     }
+}
+
+uint64_t Text::VisualHash() const {
+    return VisualHasher()
+        .Add(Graphic::VisualHash())
+        .AddText(text)
+        .Add(font.Get())
+        .Add(fontSize)
+        .Add(alignment)
+        .Add(lineSpacing)
+        .Add(horizontalOverflow)
+        .Value();
 }
 
 }  // namespace engine

@@ -39,6 +39,7 @@ class Text : public Graphic {
     float PreferredHeight();
 
     void BuildMesh(std::vector<UIVertex>& out) override;
+    uint64_t VisualHash() const override;
 
   private:
     struct Key {
