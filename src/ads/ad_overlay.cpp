@@ -9,6 +9,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -149,6 +150,8 @@ void AdOverlay::Build() {
     engine::Node* root = GetNode();
     engine::RectTransform::Of(root);
     root->AddComponent<engine::Canvas>()->sortOrder = kSortOrder;
+    // The UI root brings the world's event system; without one the ads could never be closed.
+    if (!engine::EventSystem::CurrentOf(world)) root->AddComponent<engine::EventSystem>();
     engine::Font* font = ResourceManager::Instance()->LoadResource<engine::Font>(kFont);
 
     // The full-screen placeholder. Its backdrop takes every tap, so nothing below it can be played.
