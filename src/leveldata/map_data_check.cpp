@@ -6,6 +6,7 @@
 
 #include "core/common_tools.h"
 #include "leveldata/map_data.h"
+#include "leveldata/text_excerpt.h"
 
 namespace {
 
@@ -22,10 +23,11 @@ void CheckVector(const std::string& text, const char* member) {
     try {
         v = CommonTools::StringToVector3(text);
     } catch (const std::exception& e) {
-        Fail(std::string(member) + " is not a vector of three numbers: " + e.what());
+        // The reason quotes the text; a short excerpt of it says as much.
+        Fail(std::string(member) + " is not a vector of three numbers: " + Excerpt(text));
     }
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-        Fail(std::string(member) + " has a coordinate that is not finite: '" + text + "'");
+        Fail(std::string(member) + " has a coordinate that is not finite: " + Excerpt(text));
 }
 
 void CheckCells(const MapData& data) {

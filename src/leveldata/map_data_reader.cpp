@@ -1,14 +1,46 @@
 #include "leveldata/map_data_reader.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "leveldata/text_excerpt.h"
+
 namespace {
 
 using json = nlohmann::json;
+
+// Walks the text for the parser and keeps where it got to, so errors can say at which byte they are.
+class TrackedChars {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TrackedChars(const char* at, const char** cursor) : at_(at), cursor_(cursor) {}
+    reference operator*() const { return *at_; }
+    TrackedChars& operator++() {
+        *cursor_ = ++at_;
+        return *this;
+    }
+    TrackedChars operator++(int) {
+        TrackedChars before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TrackedChars& other) const { return at_ == other.at_; }
+    bool operator!=(const TrackedChars& other) const { return at_ != other.at_; }
+
+  private:
+    const char* at_;
+    const char** cursor_;
+};
 
 // Where the parser is: one frame per open object or array.
 enum class Where {
@@ -111,7 +143,11 @@ struct Event {
 
 class Handler final : public nlohmann::json_sax<json> {
   public:
-    explicit Handler(MapData& data) : data_(data) { stack_.push_back({Where::Document}); }
+    Handler(MapData& data, std::string_view text) : data_(data), text_(text), cursor_(text.data()) {
+        stack_.push_back({Where::Document});
+    }
+
+    const char** Cursor() { return &cursor_; }
 
     const std::string& Error() const { return error_; }
 
@@ -163,8 +199,18 @@ class Handler final : public nlohmann::json_sax<json> {
         }
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        error_ = std::string("MapData is not valid JSON: ") + e.what();
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        // The parser's message ends with the whole token it last read, which may be the rest of the file.
+        std::string reason = e.what();
+        if (const size_t lastRead = reason.find("; last read: "); lastRead != std::string::npos) {
+            const size_t expected = reason.rfind("; expected ");
+            reason = reason.substr(0, lastRead) +
+                     (expected != std::string::npos && expected > lastRead ? reason.substr(expected) : "");
+        }
+        const size_t at = position > 0 ? position - 1 : 0;
+        error_ = "MapData is not valid JSON at byte " + std::to_string(at) + ": " + reason +
+                 "; the text there is " + ExcerptAround(text_, at);
         return false;
     }
 
@@ -215,6 +261,25 @@ class Handler final : public nlohmann::json_sax<json> {
         if (error_.empty()) error_ = path + " " + problem;
         return false;
     }
+    // Byte offset of the parser in the text: just past the value being handled.
+    size_t Offset() const { return static_cast<size_t>(cursor_ - text_.data()); }
+
+    // Every list element counts against the map's budgets: a number of elements, and the memory they
+    // take, which may not grow past twice the text (a real map's lists take about as much as its text).
+    bool CountElement(size_t bytes) {
+        cost_ += bytes;
+        if (++elements_ > MapDataReader::kMaxElements) {
+            return Fail(Here(), "is past the limit of " + std::to_string(MapDataReader::kMaxElements) +
+                                    " list elements in a map (at byte " + std::to_string(Offset()) + ")");
+        }
+        if (cost_ > costLimit_) {
+            return Fail(Here(), "is past what a map of " + std::to_string(text_.size()) +
+                                    " bytes may hold: its lists would take more than " +
+                                    std::to_string(costLimit_) + " bytes (at byte " +
+                                    std::to_string(Offset()) + ")");
+        }
+        return true;
+    }
     bool WrongType(const char* expected, const Event& e) {
         return Fail(Here(), std::string("must be ") + expected + ", got " + e.TypeName());
     }
@@ -257,7 +322,8 @@ class Handler final : public nlohmann::json_sax<json> {
                 // converting an out-of-range double to int is undefined.
                 if (!std::isfinite(e.number) || e.number != std::trunc(e.number) || e.number < lo ||
                     e.number > hi)
-                    return Fail(Here(), "must be an integer, got " + *e.text);
+                    return Fail(Here(), "must be an integer, got " + Excerpt(*e.text) + " at byte " +
+                                            std::to_string(Offset()));
                 out = static_cast<int>(e.number);
                 return true;
             default:
@@ -370,12 +436,14 @@ class Handler final : public nlohmann::json_sax<json> {
     template <typename T>
     bool NewList(Frame& f, const Event& e, Where where) {
         if (e.kind != Event::Array) return WrongType("an array", e);
+        if (!CountElement(sizeof(T))) return false;
         auto& list = *static_cast<std::vector<T>*>(f.target);
         return Push(where, &list.emplace_back());
     }
     template <typename T>
     bool NewObject(Frame& f, const Event& e, Where where) {
         if (e.kind != Event::Object) return WrongType("an object", e);
+        if (!CountElement(sizeof(T))) return false;
         auto& list = *static_cast<std::vector<T>*>(f.target);
         return Push(where, &list.emplace_back());
     }
@@ -402,11 +470,12 @@ class Handler final : public nlohmann::json_sax<json> {
                 break;
             case Where::MaterialNames:
                 if (e.kind != Event::String) return WrongType("a string", e);
+                if (!CountElement(sizeof(std::string) + e.text->size())) return false;
                 static_cast<std::vector<std::string>*>(f.target)->push_back(*e.text);
                 break;
             case Where::Table: {
                 int v = 0;
-                if (!ReadInt(e, v)) return false;
+                if (!ReadInt(e, v) || !CountElement(sizeof(int))) return false;
                 static_cast<std::vector<int>*>(f.target)->push_back(v);
                 break;
             }
@@ -426,6 +495,11 @@ class Handler final : public nlohmann::json_sax<json> {
     }
 
     MapData& data_;
+    std::string_view text_;
+    const char* cursor_;
+    size_t elements_ = 0;
+    size_t cost_ = 0;
+    size_t costLimit_ = 2 * text_.size() + (64u << 10);
     std::vector<Frame> stack_;
     bool present_[static_cast<int>(Member::Y) + 1] = {};
     std::string error_;
@@ -434,13 +508,20 @@ class Handler final : public nlohmann::json_sax<json> {
 }  // namespace
 
 MapData MapDataReader::Read(std::string_view text) {
+    if (text.size() > kMaxBytes) {
+        throw MapDataError("MapData is " + std::to_string(text.size()) + " bytes, more than the " +
+                           std::to_string(kMaxBytes) + " bytes a map may have; it begins " + Excerpt(text));
+    }
     MapData data;
-    Handler handler(data);
+    Handler handler(data, text);
     bool ok = false;
     try {
-        ok = json::sax_parse(text.begin(), text.end(), &handler) && handler.Finish();
+        const TrackedChars begin(text.data(), handler.Cursor());
+        const TrackedChars end(text.data() + text.size(), handler.Cursor());
+        ok = json::sax_parse(begin, end, &handler) && handler.Finish();
     } catch (const json::exception& e) {
-        throw MapDataError(std::string("MapData could not be read: ") + e.what());
+        // Not expected from the SAX reader, which reports through parse_error; keep the message short.
+        throw MapDataError("MapData could not be read: " + Excerpt(e.what()));
     }
     if (!ok) throw MapDataError(handler.Error().empty() ? "MapData could not be read" : handler.Error());
     return data;

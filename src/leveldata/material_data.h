@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ class MaterialData {
 
     // {"MatPath": {"name": "asset key", ...}}; a missing MatPath leaves the table empty.
     // Throws MapDataError on text that is not JSON or on wrong types.
+    // Far above the shipped table of a few KB.
+    static constexpr size_t kMaxBytes = 256u << 10;
     static MaterialData FromJson(std::string_view text);
     std::string ToJson(int indent = -1) const;
 
