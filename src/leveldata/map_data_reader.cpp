@@ -322,7 +322,7 @@ class Handler final : public nlohmann::json_sax<json> {
                 // converting an out-of-range double to int is undefined.
                 if (!std::isfinite(e.number) || e.number != std::trunc(e.number) || e.number < lo ||
                     e.number > hi)
-                    return Fail(Here(), "must be an integer, got " + Excerpt(*e.text) + " at byte " +
+                    return Fail(Here(), "must be an integer, got " + Shortened(*e.text) + " at byte " +
                                             std::to_string(Offset()));
                 out = static_cast<int>(e.number);
                 return true;

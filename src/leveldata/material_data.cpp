@@ -51,7 +51,7 @@ MaterialData MaterialData::FromJson(std::string_view text) {
         throw MapDataError(std::string("MaterialData.MatPath must be an object, got ") + table->type_name());
     for (const auto& [name, path] : table->items()) {
         if (!path.is_string())
-            throw MapDataError("MaterialData.MatPath." + Excerpt(name) + " must be a string, got " +
+            throw MapDataError("MaterialData.MatPath." + Shortened(name) + " must be a string, got " +
                                path.type_name());
         data.MatPath[name] = path.get<std::string>();
     }

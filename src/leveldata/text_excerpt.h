@@ -27,6 +27,14 @@ inline std::string Excerpt(std::string_view text, size_t maxBytes = kExcerptByte
     return out;
 }
 
+// The text itself when it is short; otherwise cut like Excerpt, unquoted.
+inline std::string Shortened(std::string_view text, size_t maxBytes = kExcerptBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    std::string quoted = Excerpt(text, maxBytes);
+    const size_t close = quoted.rfind("\"... (");
+    return quoted.substr(1, close - 1) + quoted.substr(close + 1);
+}
+
 // About kExcerptBytes of the text around a byte offset, starting a little before it.
 inline std::string ExcerptAround(std::string_view text, size_t offset) {
     if (offset > text.size()) offset = text.size();

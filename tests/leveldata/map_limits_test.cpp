@@ -43,6 +43,26 @@ void* operator new(size_t size) {
 void* operator new[](size_t size) {
     return Allocate(size);
 }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    Release(p);
+}
 void operator delete(void* p) noexcept {
     Release(p);
 }
@@ -98,7 +118,7 @@ TEST(MapLimitsTest, ErrorsQuoteAShortExcerptAndItsByteOffset) {
         {"an unterminated string", kHead + R"("AllblockData":[[]],"Junk":")" + big, "not valid JSON at byte"},
         {"an invalid literal", R"({"Width":)" + std::string(big.size(), 't') + "}", "not valid JSON at byte"},
         {"a huge fraction", kHead + R"("AllblockData":[[]],"Count":0.)" + std::string(big.size(), '5') + "}",
-         "must be an integer, got \"0.555"},
+         "must be an integer, got 0.555"},
         {"a huge origin",
          R"j({"OrginPoint":")j" + big +
              R"j(","Offset":"(0,0,0)","Width":1,"Height":1,"Table":[1],"MaterialName":["a"],)j"
@@ -119,6 +139,8 @@ TEST(MapLimitsTest, ErrorsQuoteAShortExcerptAndItsByteOffset) {
 TEST(MapLimitsTest, ExcerptsAreCutAtACharacterAndNoteTheLength) {
     EXPECT_EQ(Excerpt("short"), "\"short\"");
     EXPECT_EQ(Excerpt("a\nb"), "\"a?b\"");
+    EXPECT_EQ(Shortened("2.5"), "2.5");
+    EXPECT_EQ(Shortened(std::string(100, 'x')), std::string(80, 'x') + "... (100 bytes)");
     const std::string chinese = Repeat("方块", 300);
     const std::string cut = Excerpt(chinese);
     EXPECT_LE(cut.size(), kExcerptBytes + 40);
