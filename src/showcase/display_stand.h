@@ -1,23 +1,43 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/common_tools.h"
 #include "core/component_singleton.h"
+#include "engine/scene/object.h"
 #include "showcase/booth_view.h"
 
 namespace engine {
 class Material;
 class Node;
+class TimelinePlayer;
 }  // namespace engine
+class LevelManager;
 
 // The showcase gallery on the stand template "Assets_puzzle/Prefabs/Zhanshi/zhuanchang": one page (hall)
 // of level models laid out on a booth, locked ones in a plain material; the end-of-level transition with
 // the camera, the light and the finished picture; the fly-in of the picture onto its place; page turns.
 class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
   public:
+    static inline const Vector3 ZSHH_POSITION{0.0f, 1.01f, 112.5f};
+    static inline const std::string ZSHH_PATH = "Assets_puzzle/Prefabs/Zhanshi/ZS_hh";
+    static inline const std::string TIMELINE_PATH = "Assets_puzzle/Animations/zhuanchangTimeline";
+    static inline const std::string DEFAULT_MAT_PATH = "Assets_puzzle/Models/Materials/Add/ZS_huangse_2";
+    static inline const std::string EFFECT_PATH = "Assets_puzzle/Prefabs/Effects/FX_xxbaozha";
+    static inline const std::string MODEL_PATH_PREFIX = "AssetsPackages/Prefabs/";
+    static constexpr float Step = 101.0f;
+    static constexpr int MAX_ROWS = 5;
+    static inline const std::array<std::string, 3> bgmatPaths{
+        "Assets_puzzle/Models/Materials/Add/ZS_beijing", "Assets_puzzle/Models/Materials/Add/ZS_beijing_2",
+        "Assets_puzzle/Models/Materials/Add/ZS_beijing_3"};
+    static inline const std::array<std::string, 3> dmmatPaths{
+        "Assets_puzzle/Models/Materials/Add/ZS_dimian", "Assets_puzzle/Models/Materials/Add/ZS_dimian_2",
+        "Assets_puzzle/Models/Materials/Add/ZS_dimian_3"};
+
     void UpdateBooth(const std::vector<std::string>& names, int index, bool bCreate) override;
     void TureThePage(bool isLeft);
     void SetZsMaterial(const std::string& mapname);
@@ -25,4 +45,44 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     void ShowAnim_2();
     Vector3 GetPos(const std::string& name);
     void OpenCamera(bool bOpen) { (void)bOpen; }
+
+    std::vector<engine::Node*> zsList;
+    std::unordered_map<std::string, std::vector<engine::Material*>> zsMatDict;
+    std::unordered_map<std::string, float> scaleDict;
+    engine::Node* cameraParentTrans = nullptr;
+    engine::Node* lightParentTrans = nullptr;
+    engine::Node* zmszParentTrans = nullptr;
+    engine::TimelinePlayer* playableDirector = nullptr;
+    std::vector<std::string> mapNames;
+    engine::Material* DefaultMat = nullptr;
+    engine::Node* currentZshh = nullptr;
+    int currentIndex = 0;
+    bool isSwitch = false;
+    Vector3 toCamera{0.0f, 33.5f, 60.0f};
+
+    // The page's model of a level, or null when the page does not show it.
+    engine::Node* PageModel(const std::string& name) const;
+    // Levels lit while their page was not shown; their models are lit when the page is next built.
+    const std::unordered_set<std::string>& PendingLit() const { return pendingLit_; }
+
+  protected:
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+  private:
+    void PreloadBooths();
+    void SetHallMaterials(engine::Node* hall, int index);
+    void ApplyMaterials(engine::Node* model, const std::vector<engine::Material*>& materials);
+    // The page position of name, or -1.
+    int PageSlot(const std::string& name) const;
+    bool PagePos(const std::string& name, Vector3& out) const;
+
+    std::vector<std::vector<std::string>> groups_;
+    std::array<engine::Material*, 3> bgMats_{};
+    std::array<engine::Material*, 3> dmMats_{};
+    std::unordered_set<std::string> pendingLit_;
+    engine::Ref<LevelManager> catalogue_;
+    bool preloaded_ = false;
+    bool listening_ = false;
 };

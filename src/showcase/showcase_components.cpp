@@ -1,8 +1,14 @@
 #include "showcase/showcase_components.h"
 
 #include "engine/assets/component_registry.h"
+#include "engine/timeline/timeline_player.h"
+#include "showcase/booth_model.h"
 #include "showcase/display_stand.h"
+#include "showcase/hall_mesh.h"
 
 void RegisterShowcaseComponents() {
     engine::ComponentRegistry::Register<DisplayStand>("DisplayStand");
+    engine::ComponentRegistry::Register<engine::TimelinePlayer>("TimelinePlayer");
+    engine::ComponentRegistry::Register<BoothModel>("BoothModel");
+    RegisterHallMesh();
 }

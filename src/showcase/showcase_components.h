@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the showcase's components so the stand template can be instantiated.
+// Registers the showcase's template components (the stand, the timeline player, the level models) and
+// the hall mesh, so the stand, hall and model templates can be instantiated.
 void RegisterShowcaseComponents();

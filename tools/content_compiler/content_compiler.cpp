@@ -163,7 +163,7 @@ struct Build {
     }
 
     void AddLevels() {
-        if (!Listed("level_catalogue") && !Listed("thumbnails")) return;
+        if (!Listed("level_catalogue") && !Listed("thumbnails") && !Listed("booth_models")) return;
         if (!pendingMaps.empty()) {
             notes.push_back("the map folder " + pendingMaps +
                             " does not exist yet (the level generator writes it): no level catalogue or "
@@ -182,6 +182,12 @@ struct Build {
         }
         if (Listed("level_catalogue"))
             GenerateLevelCatalogue(*catalogue, BundleOf("level_catalogue"), assets);
+        if (Listed("booth_models")) {
+            if (table)
+                GenerateBoothModels(*catalogue, maps, *table, BundleOf("booth_models"), assets);
+            else
+                notes.push_back("no material table: no showcase models this build");
+        }
         if (!Listed("thumbnails")) return;
         if (table)
             GenerateThumbnails(*catalogue, maps, *table, BundleOf("thumbnails"), assets);

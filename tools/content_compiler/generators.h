@@ -25,3 +25,12 @@ void GenerateLevelCatalogue(const LevelCatalogue& catalogue, const std::string& 
 // `maps` holds the checked map of every level by map key.
 void GenerateThumbnails(const LevelCatalogue& catalogue, const std::map<std::string, MapData>& maps,
                         const MaterialData& table, const std::string& bundle, AssetSet& assets);
+
+inline constexpr const char* kBoothPaletteTextureKey = "Assets_puzzle/Models/Textures/booth_palette.png";
+inline constexpr const char* kBoothPaletteMaterialKey = "Assets_puzzle/Models/Materials/Booth/booth_palette";
+// The showcase models: one template per level, "AssetsPackages/Prefabs/<PrefabName>", holding the
+// finished picture as a BoothModel (one voxel mesh) drawn with the shared palette material; and that
+// material with its texture, one texel column per colour the levels use, in the colours of the
+// materials the table names.
+void GenerateBoothModels(const LevelCatalogue& catalogue, const std::map<std::string, MapData>& maps,
+                         const MaterialData& table, const std::string& bundle, AssetSet& assets);

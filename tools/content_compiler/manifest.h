@@ -39,7 +39,7 @@ struct Manifest {
 
 // The generators a manifest may name.
 inline constexpr const char* kGenerators[] = {"palette_materials", "background_materials", "material_table",
-                                              "level_catalogue", "thumbnails"};
+                                              "level_catalogue",   "thumbnails",           "booth_models"};
 
 // Reads and checks the manifest's structure (names, dependencies, keys and generators); sources are
 // looked at later. Throws ContentError.
