@@ -1,9 +1,15 @@
 // Frame cost of the renderer: a full 21 x 21 board of lit, shadowed cubes drawn offscreen at 540 x 960
-// (SDL's offscreen driver; on a machine without a GPU that is Mesa's llvmpipe), 300 frames.
+// and 1080 x 1920, with and without 4x multisampling (SDL's offscreen driver; on a machine without a
+// GPU that is Mesa's llvmpipe: set LP_NUM_THREADS to choose its threads), 300 finished frames each.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -62,65 +68,138 @@ struct BoardScene {
     }
 };
 
-// moving: one cube bobs every frame (a dragged block), so the shadow map is redrawn every frame; a
-// still board reuses last frame's map.
-void RenderBoard(benchmark::State& state, const std::string& mesh, bool moving) {
-    engine::Log::SetConsoleEnabled(false);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+size_t ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+enum class Motion { Unchanged, Redrawn, Moving };
+
+struct Offscreen {
     engine::World world;
     engine::Window window;
-    engine::WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = 0;
     engine::Renderer renderer;
-    if (!window.Open(world, options) || !renderer.Init(window)) {
+    bool ok = false;
+
+    Offscreen(int msaa, int height) {
+        engine::Log::SetConsoleEnabled(false);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowOptions options;
+        options.offscreen = true;
+        options.msaaSamples = msaa;
+        options.height = height;
+        options.width = height * 9 / 16;
+        ok = window.Open(world, options) && renderer.Init(window);
+        if (ok) world.AddSystem(engine::FramePhase::Render, &renderer);
+        world.GetClock().UseSimulatedTime();
+    }
+    ~Offscreen() {
+        if (!ok) return;
+        world.RemoveSystem(&renderer);
+        renderer.Shutdown();
+        window.Close();
+    }
+};
+
+// Unchanged: nothing moves, so the frame is left alone (what a still screen costs). Redrawn: the same
+// still board drawn again (last frame's shadow map serves). Moving: one cube bobs every frame (a dragged
+// block), so the shadow map is redrawn too. Time is per finished frame; cpu_ms counts every thread of
+// the process (the software rasteriser's too).
+void RenderBoard(benchmark::State& state, const std::string& mesh) {
+    const auto motion = static_cast<Motion>(state.range(0));
+    const int msaa = static_cast<int>(state.range(1));
+    Offscreen gl(msaa, static_cast<int>(state.range(2)));
+    if (!gl.ok) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    if (gl.window.MsaaSamples() != msaa) {
+        state.SkipWithError("the context refused that multisampling");
+        return;
+    }
+    BoardScene scene;
+    scene.Build(gl.world, mesh);
+    // Warm up: llvmpipe compiles its shader variants during the first frames of a process.
+    for (int i = 0; i < 60; ++i) {
+        gl.world.RequestRedraw();
+        gl.world.Step();
+    }
+    glFinish();
+    engine::Node* dragged = gl.world.Find("fang");
+    int frame = 0;
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        if (motion == Motion::Moving)
+            dragged->SetPosition({0, 1.0f + 0.01f * static_cast<float>(++frame % 50), 0});
+        else if (motion == Motion::Redrawn)
+            gl.world.RequestRedraw();
+        gl.world.Step();
+        // Count the frame as done when the (software) GPU has finished it.
+        glFinish();
+    }
+    state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 /
+                               static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const engine::RenderStats& stats = gl.renderer.Stats();
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["shadow_reused"] = stats.shadowMapReused ? 1 : 0;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    state.counters["skipped"] = static_cast<double>(gl.renderer.FramesSkipped());
+}
+
+void BoardArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"motion", "msaa", "height"});
+    for (int height : {960, 1920})
+        for (int msaa : {0, 4})
+            for (int motion : {0, 1, 2}) b->Args({motion, msaa, height});
+    b->Iterations(kFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_RenderBoardCubes(benchmark::State& state) {
+    RenderBoard(state, "cube");
+}
+void BM_RenderBoardRoundedCubes(benchmark::State& state) {
+    RenderBoard(state, "rounded_cube");
+}
+BENCHMARK(BM_RenderBoardCubes)->Apply(BoardArgs);
+BENCHMARK(BM_RenderBoardRoundedCubes)->Apply(BoardArgs);
+
+// Memory over a long offscreen run of moving frames that nobody waits for but the renderer itself: it
+// keeps one frame in flight, so what is resident at frame 100 is what is resident at frame 2,000.
+void BM_OffscreenMemory2000Frames(benchmark::State& state) {
+    Offscreen gl(0, 960);
+    if (!gl.ok) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
     BoardScene scene;
-    scene.Build(world, mesh);
-    world.GetClock().UseSimulatedTime();
-    world.AddSystem(engine::FramePhase::Render, &renderer);
-    // Warm up: llvmpipe compiles its shader variants during the first frames of a process.
-    world.RunFrames(60);
-    glFinish();
-    engine::Node* dragged = world.Find("fang");
-    int frame = 0;
+    scene.Build(gl.world, "rounded_cube");
+    engine::Node* dragged = gl.world.Find("fang");
+    size_t at100 = 0, at2000 = 0;
     for (auto _ : state) {
-        if (moving) dragged->SetPosition({0, 1.0f + 0.01f * static_cast<float>(++frame % 50), 0});
-        world.Step();
-        // Count the frame as done when the (software) GPU has finished it.
+        for (int frame = 1; frame <= 2000; ++frame) {
+            dragged->SetPosition({0, 1.0f + 0.01f * static_cast<float>(frame % 50), 0});
+            gl.world.Step();
+            if (frame == 100) at100 = ResidentBytes();
+        }
         glFinish();
+        at2000 = ResidentBytes();
     }
-    const engine::RenderStats& stats = renderer.Stats();
-    state.counters["draw_calls"] = stats.drawCalls;
-    state.counters["shadow_calls"] = stats.shadowDrawCalls;
-    state.counters["shadow_reused"] = stats.shadowMapReused ? 1 : 0;
-    state.counters["instances"] = static_cast<double>(stats.instances);
-    state.counters["triangles"] = static_cast<double>(stats.triangles);
-    world.RemoveSystem(&renderer);
-    renderer.Shutdown();
-    window.Close();
+    state.counters["rss_frame100_mb"] = static_cast<double>(at100) / 1e6;
+    state.counters["rss_frame2000_mb"] = static_cast<double>(at2000) / 1e6;
+    state.counters["growth_pct"] =
+        at100 ? 100.0 * (static_cast<double>(at2000) / static_cast<double>(at100) - 1.0) : 0;
 }
-
-void BM_RenderBoardCubes(benchmark::State& state) {
-    RenderBoard(state, "cube", state.range(0) != 0);
-}
-void BM_RenderBoardRoundedCubes(benchmark::State& state) {
-    RenderBoard(state, "rounded_cube", state.range(0) != 0);
-}
-BENCHMARK(BM_RenderBoardCubes)
-    ->ArgName("moving")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderBoardRoundedCubes)
-    ->ArgName("moving")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffscreenMemory2000Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The CPU side alone: gathering and batching the board each frame.
 void BM_BuildRenderQueue441(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -22,6 +23,10 @@
 
 namespace engine {
 namespace {
+
+// Taken while the program's statics are set up, just after the dynamic loader is done: the start the
+// first frame's log line counts from.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
 
 // Cameras and the light project depth to 0..1 (GLM_FORCE_DEPTH_ZERO_TO_ONE); OpenGL ES clips z to
 // -w..w and has no clip-control switch, so z' = 2z - w maps one onto the other. The depth buffer then
@@ -48,6 +53,7 @@ struct Renderer::Impl {
     Window* window = nullptr;
     bool ready = false;
     gl::Program mesh, shadow, effect;
+    bool shadowProgramFailed = false, effectProgramFailed = false;
     gl::UiPass ui;
     gl::GpuCache cache;
     GLuint instanceVbo = 0;
@@ -85,6 +91,8 @@ struct Renderer::Impl {
 
     bool Init();
     void Release();
+    bool EnsureProgram(gl::Program& program, bool& failed, const char* name, const char* vertex,
+                       const char* fragment);
     bool EnsureShadowMap(int size);
     void DrawWorld(World& world);
     void DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen);
@@ -96,15 +104,12 @@ struct Renderer::Impl {
 
 bool Renderer::Impl::Init() {
     using namespace gl::shaders;
-    if (!mesh.Build("mesh", kMeshVertex, kMeshFragment) ||
-        !shadow.Build("shadow", kShadowVertex, kShadowFragment) ||
-        !effect.Build("effect", kEffectVertex, kEffectFragment) || !ui.Init())
-        return false;
+    // The shadow and effect programs are built when first drawn with: compiling costs start-up time,
+    // and many screens have no particles.
+    if (!mesh.Build("mesh", kMeshVertex, kMeshFragment) || !ui.Init()) return false;
     mesh.Use();
     glUniform1i(mesh.Uniform("uTexture"), 0);
     glUniform1i(mesh.Uniform("uShadowMap"), 1);
-    effect.Use();
-    glUniform1i(effect.Uniform("uTexture"), 0);
 
     glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &effectVao);
@@ -129,6 +134,23 @@ bool Renderer::Impl::Init() {
     if (error != GL_NO_ERROR) {
         Log::Error("GL error " + std::to_string(error) + " while setting up the renderer", "Renderer");
         return false;
+    }
+    return true;
+}
+
+bool Renderer::Impl::EnsureProgram(gl::Program& program, bool& failed, const char* name, const char* vertex,
+                                   const char* fragment) {
+    if (program.Valid()) return true;
+    if (failed) return false;
+    if (!program.Build(name, vertex, fragment)) {
+        failed = true;
+        Log::Error(std::string("the ") + name + " program did not build; what it draws is left out",
+                   "Renderer");
+        return false;
+    }
+    if (&program == &effect) {
+        program.Use();
+        glUniform1i(program.Uniform("uTexture"), 0);
     }
     return true;
 }
@@ -323,7 +345,9 @@ void Renderer::Impl::DrawEffects(World& world, const Camera& camera, const glm::
         if (!tr->Enabled()) continue;
         add(tr->GetNode(), tr->additive, 0, 0, [&] { tr->BuildGeometry(view, effectScratch); });
     }
-    if (effectDraws.empty()) return;
+    if (effectDraws.empty() || !EnsureProgram(effect, effectProgramFailed, "effect",
+                                              gl::shaders::kEffectVertex, gl::shaders::kEffectFragment))
+        return;
     std::stable_sort(effectDraws.begin(), effectDraws.end(),
                      [](const EffectDraw& a, const EffectDraw& b) { return a.depth > b.depth; });
 
@@ -365,7 +389,9 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
     stats.culled += queue.culledCount;
 
     ShadowProjection sp;
-    if (light && light->shadows && settings.shadows && !queue.shadowCasters.empty()) {
+    if (light && light->shadows && settings.shadows && !queue.shadowCasters.empty() &&
+        EnsureProgram(shadow, shadowProgramFailed, "shadow", gl::shaders::kShadowVertex,
+                      gl::shaders::kShadowFragment)) {
         EnsureShadowMap(settings.shadowMapSize);
         sp = FitShadow(light->Direction(), queue.receiverBounds, queue.casterBounds, shadowSize);
         if (sp.valid) ShadowPass(sp);
@@ -523,6 +549,13 @@ void Renderer::Present() {
     if (!impl_->ready || !impl_->window) return;
     impl_->window->SwapBuffers();
     impl_->unpresented = false;
+    if (!impl_->presentedOnce) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart)
+                .count();
+        Log::Info("first frame shown " + std::to_string(static_cast<int>(ms + 0.5)) + " ms after start",
+                  "Renderer");
+    }
     impl_->presentedOnce = true;
     impl_->frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
