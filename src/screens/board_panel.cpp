@@ -143,7 +143,12 @@ void BoardPanel::Awake() {
     if (engine::Node* holder = trans_StageParent.Get(); holder && holder->ChildCount() > 0)
         markCloner_.Capture(holder->GetChild(0));
     SetShown(obj_LoadFailed.Get(), false);
-    SetShown(txt_SaveFailed.Get(), false);
+    SetShown(SaveNotice(), false);
+}
+
+engine::Node* BoardPanel::SaveNotice() const {
+    if (engine::Node* strip = obj_SaveFailed.Get()) return strip;
+    return NodeOf(txt_SaveFailed.Get());
 }
 
 void BoardPanel::OnDestroy() {
@@ -534,14 +539,14 @@ void BoardPanel::OnSaveFailed() {
     engine::Text* label = txt_SaveFailed.Get();
     if (!label) return;
     label->text = SaveFailedText;
-    SetShown(label, true);
+    SetShown(SaveNotice(), true);
     if (saveNoticeTimer_ >= 0) TimerSys::Instance()->DeleteTimeTask(saveNoticeTimer_);
     engine::Ref<BoardPanel> self(this);
     saveNoticeTimer_ = TimerSys::Instance()->AddTimeTask(
         [self](int) {
             if (BoardPanel* p = self.Get()) {
                 p->saveNoticeTimer_ = -1;
-                SetShown(p->txt_SaveFailed.Get(), false);
+                SetShown(p->SaveNotice(), false);
             }
         },
         kSaveNoticeSeconds, TimerUnit::Second, 1);

@@ -41,7 +41,8 @@ class BoardPanel : public BasePanel {
     engine::Ref<engine::Node> obj_LoadFailed;
     engine::Ref<engine::Text> txt_LoadFailed;
     engine::Ref<engine::Button> btn_LoadFailedNext;
-    // The one-line notice for a failed save.
+    // The one-line notice for a failed save: its strip and its label.
+    engine::Ref<engine::Node> obj_SaveFailed;
     engine::Ref<engine::Text> txt_SaveFailed;
 
     // --- by code ---
@@ -105,6 +106,7 @@ class BoardPanel : public BasePanel {
     void GuideHandFromTo(const Vector3& pos1, const Vector3& pos2);
     void GuideHandOnHint();
     void PopInButtons();
+    engine::Node* SaveNotice() const;
     void SetVibrationIcon();
     void SetSoundIcon();
     void ClickFeedback();

@@ -147,6 +147,7 @@ void RegisterScreenComponents() {
         .Node("obj_LoadFailed", &BoardPanel::obj_LoadFailed)
         .Component<Text>("txt_LoadFailed", &BoardPanel::txt_LoadFailed)
         .Component<Button>("btn_LoadFailedNext", &BoardPanel::btn_LoadFailedNext)
+        .Node("obj_SaveFailed", &BoardPanel::obj_SaveFailed)
         .Component<Text>("txt_SaveFailed", &BoardPanel::txt_SaveFailed)
         .Register("BoardPanel");
     FieldTable<FinishedPanel>()
