@@ -60,10 +60,10 @@ constexpr int kArpeggios[3][8] = {
 constexpr double kArpeggioAccents[8] = {0.62, 0.42, 0.5, 0.44, 0.56, 0.42, 0.5, 0.45};
 
 // The balance of the parts.
-constexpr float kBassGain = 0.35f;
+constexpr float kBassGain = 0.3f;
 constexpr float kArpeggioGain = 0.42f;
-constexpr float kMelodyGain = 0.42f;
-constexpr float kPadGain = 0.09f;
+constexpr float kMelodyGain = 0.34f;
+constexpr float kPadGain = 0.12f;
 
 std::vector<std::string> Words(const char* text) {
     std::istringstream in(text);
