@@ -1,7 +1,13 @@
 // Frame time of the level preview of a 21 x 21 level rendered offscreen at 540 x 960 (software GL on a
-// machine without a GPU), and the draw calls it takes.
+// machine without a GPU; LP_NUM_THREADS chooses its threads), and the draw calls it takes. Redrawn: the
+// picture drawn again every frame, timed until the rasteriser has finished it, with the process's CPU
+// (every thread) per frame beside it. Unchanged: what a frame of the still preview costs.
 #include <benchmark/benchmark.h>
 
+#include <GLES3/gl3.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/assets/engine_components.h"
@@ -20,13 +26,21 @@ namespace {
 
 class Root : public engine::Component {};
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_PreviewFrame21x21(benchmark::State& state) {
+    const bool redrawn = state.range(0) != 0;
     engine::Log::SetConsoleEnabled(false);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::World world;
     engine::Window window;
     engine::WindowOptions options;
     options.offscreen = true;
+    options.msaaSamples = static_cast<int>(state.range(1));
     if (!window.Open(world, options)) {
         state.SkipWithError("no OpenGL ES context");
         return;
@@ -57,14 +71,30 @@ void BM_PreviewFrame21x21(benchmark::State& state) {
     }
     preview->Show(level);
     world.RunFrames(10);
-    for (auto _ : state) world.Step();
+    glFinish();
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        if (redrawn) world.RequestRedraw();
+        world.Step();
+        glFinish();
+    }
+    state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 /
+                               static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["msaa"] = window.MsaaSamples();
     state.counters["draw_calls"] = renderer.Stats().drawCalls;
     state.counters["level"] = level;
     world.RemoveSystem(&renderer);
     renderer.Shutdown();
     window.Close();
 }
-BENCHMARK(BM_PreviewFrame21x21)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrame21x21)
+    ->ArgNames({"redrawn", "msaa"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 4})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Object pools and the resource cache on the paths a board build takes: a pooled cube handed out and
-// given back, filling a pool of 1,000 cubes, and a cached synchronous load.
+// given back, filling a pool of 1,000 cubes, and a cached synchronous load with 64, 1,000 and 10,000
+// assets in the cache.
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
@@ -50,11 +51,16 @@ ABBase Row(const std::string& key, const std::string& assetName) {
 }
 
 // A world with the framework started on a data folder holding a cube template and a text asset.
+std::string CachedText(int i) {
+    return "AssetsPackages/Data/Json/cached_" + std::to_string(i) + ".json";
+}
+
 struct Framework {
     engine::World world;
     std::string dir;
 
-    Framework() {
+    // extraTexts: more text assets in the bundle (CachedText(0..n-1)), for a cache of that size.
+    explicit Framework(int extraTexts = 0) {
         engine::Log::SetConsoleEnabled(false);
         world.GetClock().UseSimulatedTime();
         dir = (std::filesystem::temp_directory_path() / ("cubefill-resbench-" + std::to_string(::getpid())))
@@ -68,12 +74,17 @@ struct Framework {
         cube->AddComponent<engine::BoxCollider>();
         world.CreateNode("Cylinder", cube);
         cube->AddComponent<OfflineData>()->BindData();
-        WriteZip(dir + "/bench",
-                 {{std::string(kCube) + ".prefab", engine::NodeTemplate::Capture(cube).dump()},
-                  {kText, "{\"materials\": []}"}});
-        cube->Destroy();
+        std::map<std::string, std::string> entries{
+            {std::string(kCube) + ".prefab", engine::NodeTemplate::Capture(cube).dump()},
+            {kText, "{\"materials\": []}"}};
         AssetBundleConfig config;
         config.ABList = {Row(kCube, kCube), Row(kText, kText)};
+        for (int i = 0; i < extraTexts; ++i) {
+            entries[CachedText(i)] = "{\"n\": " + std::to_string(i) + "}";
+            config.ABList.push_back(Row(CachedText(i), CachedText(i)));
+        }
+        WriteZip(dir + "/bench", entries);
+        cube->Destroy();
         WriteZip(dir + "/assetbundleconfig",
                  {{"assetbundleconfig.bytes", BinarySerializeOption::ToBinary(config)}});
 
@@ -122,16 +133,21 @@ void BM_PreloadThousandCubes(benchmark::State& state) {
 BENCHMARK(BM_PreloadThousandCubes)->Unit(benchmark::kMillisecond);
 
 void BM_LoadResourceCacheHit(benchmark::State& state) {
-    Framework fw;
+    const int cached = static_cast<int>(state.range(0));
+    Framework fw(cached);
     ResourceManager* resources = ResourceManager::Instance();
-    const std::string path = kText;
-    resources->LoadResource<engine::TextAsset>(path);
+    for (int i = 0; i < cached; ++i)
+        if (!resources->LoadResource<engine::TextAsset>(CachedText(i))) {
+            state.SkipWithError("a cached asset did not load");
+            return;
+        }
+    const std::string path = CachedText(cached / 2);
     for (auto _ : state) {
         benchmark::DoNotOptimize(resources->LoadResource<engine::TextAsset>(path));
         resources->DecreaseResourceRef(CRC32::GetCRC32(path));
     }
 }
-BENCHMARK(BM_LoadResourceCacheHit);
+BENCHMARK(BM_LoadResourceCacheHit)->ArgName("cached")->Arg(64)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
