@@ -9,6 +9,7 @@
 #include "board/map_manager.h"
 #include "core/callback.h"
 #include "core/event_center.h"
+#include "engine/camera/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "game/game_manager.h"
