@@ -248,6 +248,11 @@ bool AutoplayBot::TapButtons() {
         return false;
     }
     adSeen_ = world.GetClock().GameTime();
+    // The review prompt asks whether the player enjoys the game: "Not now", and play on.
+    if (engine::Node* later = FindActiveButton(world, "btn_Later")) {
+        Tap(later);
+        return true;
+    }
     if (game->isFirstStart && game->LevelLoaded())
         if (engine::Node* start = FindActiveButton(world, "btn_Start")) {
             Tap(start);
@@ -255,7 +260,8 @@ bool AutoplayBot::TapButtons() {
         }
     if (pictureDone_)
         if (engine::Node* next = FindActiveButton(world, "btn_Next")) {
-            FinishLevel(true);
+            // A tap that did not take (something covered the button) is tried again, not counted again.
+            if (phase_ != Phase::LevelDone) FinishLevel(true);
             Tap(next);
             return true;
         }
