@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/asset_path.h"
 #include "engine/scene/object.h"
 
 namespace engine {
@@ -17,7 +18,8 @@ class AssetBundle;
 // there. A load from a bundle that was unloaded meanwhile completes with no asset.
 class AssetLoadOperation {
   public:
-    AssetLoadOperation(AssetBundle* bundle, std::string name, bool asSprite);
+    // acquire: the load counts a use of the asset, as AssetBundle::AcquireAsset does.
+    AssetLoadOperation(AssetBundle* bundle, std::string name, bool asSprite, bool acquire = false);
 
     bool IsDone() const;
     float Progress() const { return IsDone() ? 1.0f : 0.0f; }
@@ -35,6 +37,7 @@ class AssetLoadOperation {
     Ref<AssetBundle> bundle_;
     std::string name_;
     bool asSprite_;
+    bool acquire_;
     int64_t requestFrame_ = -1;
     bool hadWorld_ = false;
     mutable bool done_ = false;
@@ -47,13 +50,21 @@ class AssetLoadOperation {
 // names are entry paths, without the extension for .mat .prefab .anim .playable (see Asset).
 //
 // Bundles are owned by a registry of open bundles. Opening a name that is already open returns the
-// bundle already open under that name (the file is not read again). Unload deletes the bundle.
-// Each asset is decoded once, on its first load, and kept by the bundle; a corrupt one loads as null
-// with one error line naming bundle, asset and reason (and stays null on later loads, quietly).
+// bundle already open under that name (the file is not read again). Unload deletes the bundle. The
+// archive of a file and its entry index are built once per file: reopening an unchanged file after an
+// unload reuses them (a few recently unloaded archives stay open for that).
+//
+// Each asset is decoded once, on its first load. LoadAsset keeps it for the bundle's life. AcquireAsset
+// counts a use instead, and ReleaseAsset gives it back: an asset whose uses are all given back, and that
+// LoadAsset never handed out, is destroyed and decoded again when next wanted (the resource cache loads
+// this way, so its wash-out decides what stays decoded). A corrupt asset loads as null with one error
+// line naming bundle, asset and reason (and stays null on later loads, quietly).
+//
+// An entry whose declared size is above MaxEntryBytes of its kind is refused before it is inflated; one
+// whose data inflates past its declared size stops there and is refused.
 class AssetBundle : public Object {
   public:
-    // Entries larger than this are refused rather than read.
-    static constexpr uint64_t kMaxEntryBytes = 256ull << 20;
+    static uint64_t MaxEntryBytes(asset_path::Kind kind);
 
     ~AssetBundle() override;
 
@@ -83,13 +94,19 @@ class AssetBundle : public Object {
     // when the bundle has no such asset or it is corrupt. A name may also be given as the full entry
     // path ("a/b.mat").
     Asset* LoadAsset(const std::string& name);
+    // The same, counting a use; pair each successful call with one ReleaseAsset.
+    Asset* AcquireAsset(const std::string& name);
+    // Gives back a use; true when that destroyed the asset (Refs to it read null at once).
+    bool ReleaseAsset(const std::string& name);
     // Null (with an error line) also when the asset is of another type.
     template <class T>
     T* LoadAsset(const std::string& name) {
         return static_cast<T*>(LoadAssetOfType(name, T::kType));
     }
     // asSprite: the asset must be an image; anything else completes with no asset.
-    std::shared_ptr<AssetLoadOperation> LoadAssetAsync(const std::string& name, bool asSprite = false);
+    // acquire: the load counts a use, as AcquireAsset does.
+    std::shared_ptr<AssetLoadOperation> LoadAssetAsync(const std::string& name, bool asSprite = false,
+                                                       bool acquire = false);
     // Number of assets decoded so far.
     size_t LoadedAssetCount() const;
 
@@ -103,6 +120,7 @@ class AssetBundle : public Object {
   private:
     struct Impl;
     AssetBundle(std::string name, std::unique_ptr<Impl> impl);
+    Asset* LoadCounted(const std::string& name, bool acquire);
     static AssetBundle* Register(std::unique_ptr<AssetBundle> bundle);
 
     std::string name_;

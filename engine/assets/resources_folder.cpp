@@ -75,9 +75,9 @@ bool ReadFile(const fs::path& file, std::string* bytes, std::string* error) {
         *error = "cannot read the file: " + ec.message();
         return false;
     }
-    if (size > AssetBundle::kMaxEntryBytes) {
-        *error = "file of " + std::to_string(size) + " bytes exceeds the limit of " +
-                 std::to_string(AssetBundle::kMaxEntryBytes);
+    const uint64_t limit = AssetBundle::MaxEntryBytes(asset_path::KindOf(file.string()));
+    if (size > limit) {
+        *error = "file of " + std::to_string(size) + " bytes exceeds the limit of " + std::to_string(limit);
         return false;
     }
     std::ifstream in(file, std::ios::binary);

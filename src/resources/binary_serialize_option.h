@@ -42,7 +42,8 @@ struct RecordType {
 // record as the element "record".
 class BinarySerializeOption {
   public:
-    static constexpr std::size_t kMaxRecordBytes = 64u * 1024u * 1024u;
+    // The shipped records are a few KB; the largest catalogue the game could ship stays far below.
+    static constexpr std::size_t kMaxRecordBytes = 8u * 1024u * 1024u;
     static constexpr int kMaxXmlDepth = 128;
 
     // Reads the record from a data asset through the resource cache (and drops the asset from it).

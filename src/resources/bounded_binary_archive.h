@@ -12,6 +12,7 @@
 #include <limits>
 #include <list>
 #include <span>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,8 +21,11 @@
 //
 // cereal's own input archive sizes a container from the count it reads before reading the elements, so
 // a few forged bytes can demand gigabytes. This archive checks every count against the bytes that are
-// left: an arithmetic vector or a string must fit outright; a vector of records needs at least one byte
-// per element and grows only as elements actually parse. Containers may nest at most kMaxNesting deep.
+// left: an arithmetic vector or a string must fit outright; a vector of records needs, per element, at
+// least the bytes of a default record (what the smallest record encodes to). Everything a record's
+// containers hold counts against a memory budget of kMemoryFactor times the data plus kMemorySlack, so
+// a forged record never costs more than a small multiple of its size. Containers may nest at most
+// kMaxNesting deep.
 // Supported field types: arithmetic values (bool stored as 0/1), std::string, std::vector and nested
 // records (and scoped enums through cereal's common support). Other cereal container types whose loaders
 // resize up front (list, deque, forward_list) are refused at compile time. A failure throws
@@ -30,11 +34,14 @@ class BoundedBinaryInputArchive
     : public cereal::InputArchive<BoundedBinaryInputArchive, cereal::AllowEmptyClassElision> {
   public:
     static constexpr int kMaxNesting = 64;
+    static constexpr std::size_t kMemoryFactor = 4;
+    static constexpr std::size_t kMemorySlack = 1u << 20;
 
     explicit BoundedBinaryInputArchive(std::span<const uint8_t> data)
         : cereal::InputArchive<BoundedBinaryInputArchive, cereal::AllowEmptyClassElision>(this),
           data_(data.data()),
-          size_(data.size()) {
+          size_(data.size()),
+          budget_(data.size() * kMemoryFactor + kMemorySlack) {
         uint8_t streamLittleEndian = 0;
         loadBinary<1>(&streamLittleEndian, 1);
         if (streamLittleEndian > 1)
@@ -70,6 +77,14 @@ class BoundedBinaryInputArchive
         return static_cast<std::size_t>(count);
     }
 
+    // Counts memory a container is about to take; refuses the record once the budget is spent.
+    void Charge(std::size_t bytes) {
+        if (bytes > budget_ - charged_)
+            throw cereal::Exception("the record would take more than " + std::to_string(budget_) +
+                                    " bytes of memory for its " + std::to_string(size_) + " bytes of data");
+        charged_ += bytes;
+    }
+
     // Guards against data-driven recursion through nested containers.
     class NestingScope {
       public:
@@ -91,9 +106,36 @@ class BoundedBinaryInputArchive
     const uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
+    std::size_t budget_;
+    std::size_t charged_ = 0;
     bool swap_ = false;
     int depth_ = 0;
 };
+
+namespace bounded_binary_detail {
+
+// The bytes a default-constructed T encodes to: no T in the data can be shorter (every string and
+// vector in it takes at least its count).
+template <class T>
+std::size_t MinEncodedSize() {
+    static const std::size_t size = [] {
+        if constexpr (std::is_arithmetic_v<T>) {
+            return sizeof(T);
+        } else {
+            std::ostringstream out;
+            {
+                cereal::PortableBinaryOutputArchive archive(out);
+                T value{};
+                archive(value);
+            }
+            const std::size_t written = out.str().size();
+            return written > 1 ? written - 1 : 1;  // without the byte-order mark
+        }
+    }();
+    return size;
+}
+
+}  // namespace bounded_binary_detail
 
 namespace cereal {
 
@@ -142,6 +184,7 @@ inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, BinaryData<
 template <class C, class Tr, class Al>
 inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, std::basic_string<C, Tr, Al>& str) {
     std::size_t size = ar.ReadCount(sizeof(C));
+    ar.Charge(size * sizeof(C));
     str.resize(size);
     ar.template loadBinary<sizeof(C)>(str.data(), size * sizeof(C));
 }
@@ -150,14 +193,17 @@ template <class T, class A>
 inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, std::vector<T, A>& vec) {
     if constexpr (std::is_arithmetic_v<T>) {
         std::size_t size = ar.ReadCount(sizeof(T));
+        ar.Charge(size * sizeof(T));
         vec.resize(size);
         ar.template loadBinary<sizeof(T)>(vec.data(), size * sizeof(T));
     } else {
-        std::size_t size = ar.ReadCount(1);
+        std::size_t size = ar.ReadCount(bounded_binary_detail::MinEncodedSize<T>());
         BoundedBinaryInputArchive::NestingScope scope(ar);
+        // The count fits the bytes left at the smallest element size, and the budget covers it, so the
+        // exact reservation is safe (and spares the doubling a growing vector would cost).
+        ar.Charge(size * sizeof(T));
         vec.clear();
-        // Reserving for the claimed count would let a forged count allocate; grow with the data instead.
-        vec.reserve(std::min<std::size_t>(size, 64));
+        vec.reserve(size);
         for (std::size_t i = 0; i < size; ++i) {
             vec.emplace_back();
             ar(vec.back());
@@ -168,6 +214,7 @@ inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, std::vector
 template <class A>
 inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, std::vector<bool, A>& vec) {
     std::size_t size = ar.ReadCount(1);
+    ar.Charge(size / 8 + 1);
     vec.clear();
     for (std::size_t i = 0; i < size; ++i) {
         bool b = false;

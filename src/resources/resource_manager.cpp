@@ -105,8 +105,11 @@ void ResourceManager::DestoryResourceItem(ResourceItem* item, bool destroyCache)
     }
     if (m_AssetDic.erase(item->m_Crc) == 0) return;
     m_NoRefrenceAssetMapList.Remove(item);
-    AssetBundleManager::Instance()->ReleaseAsset(item);
+    // Pooled copies go first: they may show the asset the bundle is about to drop.
     ObjectManager::Instance()->ClearPoolObject(item->m_Crc);
+    engine::AssetBundle* bundle = item->m_AssetBundle.Get();
+    if (bundle && item->m_Obj.Get()) bundle->ReleaseAsset(item->m_AssetName);
+    AssetBundleManager::Instance()->ReleaseAsset(item);
     item->m_Obj.Reset();
 }
 
@@ -119,7 +122,16 @@ engine::Asset* ResourceManager::LoadFromBundle(uint32_t crc, std::optional<engin
     if (!bundle) return nullptr;
     if (engine::Asset* existing = row->m_Obj.Get())
         return !type || existing->Type() == *type ? existing : nullptr;
-    return type ? bundle->LoadAssetOfType(row->m_AssetName, *type) : bundle->LoadAsset(row->m_AssetName);
+    // A counted use: when the cache drops the row, the bundle may drop the decoded asset too.
+    engine::Asset* asset = bundle->AcquireAsset(row->m_AssetName);
+    if (asset && type && asset->Type() != *type) {
+        engine::Log::Error("bundle '" + bundle->Name() + "': asset '" + row->m_AssetName + "' is a " +
+                               engine::AssetTypeName(asset->Type()) + ", not a " + engine::AssetTypeName(*type),
+                           "AssetBundle");
+        bundle->ReleaseAsset(row->m_AssetName);
+        return nullptr;
+    }
+    return asset;
 }
 
 engine::Asset* ResourceManager::LoadResourceOfType(const std::string& path,
@@ -400,7 +412,7 @@ engine::Routine ResourceManager::AsyncLoadCor() {
             engine::Asset* obj = nullptr;
             if (engine::AssetBundle* bundle = item ? item->m_AssetBundle.Get() : nullptr) {
                 std::shared_ptr<engine::AssetLoadOperation> op =
-                    bundle->LoadAssetAsync(item->m_AssetName, loadingItem->m_IsSprite);
+                    bundle->LoadAssetAsync(item->m_AssetName, loadingItem->m_IsSprite, true);
                 co_await engine::WaitFor(op);
                 obj = op ? op->GetAsset() : nullptr;
                 lastYieldTime = NowTicks();

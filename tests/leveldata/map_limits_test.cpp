@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -173,6 +174,7 @@ TEST(MapLimitsTest, TinyElementsStopAtTheBudgetAndMemoryStaysASmallMultipleOfThe
         EXPECT_NE(error, "(accepted)");
         EXPECT_LT(error.size(), 400u) << error.substr(0, 400);
         EXPECT_LE(peak, 6 * c.text.size() + (256u << 10)) << "text of " << c.text.size() << " bytes";
+        std::printf("%s: %zu KB map, peak heap %zu KB\n", c.what, c.text.size() >> 10, peak >> 10);
     }
 }
 
@@ -182,6 +184,7 @@ TEST(MapLimitsTest, AFileFarAboveTheLargestMapIsRefusedBeforeItIsParsed) {
     const size_t peak = PeakDuring([&] { error = RefusalOf(huge); });
     EXPECT_NE(error.find("bytes a map may have"), std::string::npos) << error.substr(0, 400);
     EXPECT_LT(peak, 64u << 10) << "nothing of it was read";
+    std::printf("a %zu MB map: peak heap %zu KB\n", huge.size() >> 20, peak >> 10);
 }
 
 TEST(MapLimitsTest, RealMapsStayWellInsideTheLimits) {
