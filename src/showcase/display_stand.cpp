@@ -73,20 +73,12 @@ void DisplayStand::Awake() {
     playableDirector = CommonTools::AddOrGetComponent<engine::TimelinePlayer>(stand);
     playableDirector->playOnAwake = false;
     playableDirector->Stop();
-    if (auto* timeline = ResourceManager::Instance()->LoadResource<engine::TimelineAsset>(TIMELINE_PATH)) {
-        playableDirector->SetAsset(timeline);
-        const std::pair<const char*, engine::Node*> bindings[] = {{kPictureTrack, zmszParentTrans},
-                                                                  {kCameraTrack, cameraParentTrans},
-                                                                  {kLightTrack, lightParentTrans}};
-        for (const auto& [track, node] : bindings)
-            if (!playableDirector->SetBinding(track, node))
-                engine::Log::Warning("the showcase timeline " + TIMELINE_PATH + " has no track \"" + track +
-                                     "\"; that mount is not animated");
-    } else {
-        engine::Log::Error("the showcase timeline " + TIMELINE_PATH +
-                           " cannot be loaded; the transition "
-                           "places the camera on its mount without moving it");
-    }
+    if (auto* timeline = ResourceManager::Instance()->LoadResource<engine::TimelineAsset>(TIMELINE_PATH))
+        BindTimeline(timeline);
+    else
+        engine::Log::Error(
+            "the showcase timeline " + TIMELINE_PATH +
+            " cannot be loaded; the transition places the camera on its mount without moving it");
 
     EventCenter::AddListener("OnPage", CallBack<bool>(this, &DisplayStand::TureThePage));
     listening_ = true;
@@ -104,6 +96,24 @@ void DisplayStand::Awake() {
         groups_ = levels->GetAllBoothPrefabName();
     }
     PreloadBooths();
+}
+
+float DisplayStand::SizeFactor(int width, int height) {
+    const int larger = std::max(width, height);
+    return larger > 0 ? kModelSize / static_cast<float>(larger) : 0.0f;
+}
+
+void DisplayStand::BindTimeline(engine::TimelineAsset* timeline) {
+    if (!playableDirector) return;
+    playableDirector->SetAsset(timeline);
+    if (!timeline) return;
+    // Bindings go by track name, the first track of a name winning (the player keeps that rule).
+    const std::pair<const char*, engine::Node*> bindings[] = {
+        {kPictureTrack, zmszParentTrans}, {kCameraTrack, cameraParentTrans}, {kLightTrack, lightParentTrans}};
+    for (const auto& [track, node] : bindings)
+        if (!playableDirector->SetBinding(track, node))
+            engine::Log::Warning("the showcase timeline " + timeline->Name() + " has no track \"" + track +
+                                 "\"; that mount is not animated");
 }
 
 void DisplayStand::PreloadBooths() {
@@ -126,9 +136,8 @@ void DisplayStand::PreloadBooths() {
             } else {
                 try {
                     const MapData map = MapData::FromJsonUnchecked(text->Text());
-                    const int larger = std::max(map.Width, map.Height);
-                    if (larger > 0)
-                        factor = kModelSize / static_cast<float>(larger);
+                    if (const float f = SizeFactor(map.Width, map.Height); f > 0.0f)
+                        factor = f;
                     else
                         engine::Log::Error("showcase: the map " + mapPath + " has no size");
                 } catch (const std::exception& e) {
@@ -326,6 +335,8 @@ void DisplayStand::SetZsMaterial(const std::string& mapname) {
 void DisplayStand::ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans, engine::Node* zmszTrans) {
     auto mount = [](engine::Node* node, engine::Node* parent) {
         if (!node || !parent) return;
+        // A move still running on the node (the board camera's fitting) would drag it off its mount.
+        engine::Tweens::Kill(node);
         node->SetParent(parent, true);
         node->SetLocalPosition(Vector3(0.0f));
         node->SetLocalEulerAngles(Vector3(0.0f));

@@ -14,6 +14,7 @@
 namespace engine {
 class Material;
 class Node;
+class TimelineAsset;
 class TimelinePlayer;
 }  // namespace engine
 class LevelManager;
@@ -59,6 +60,12 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     int currentIndex = 0;
     bool isSwitch = false;
     Vector3 toCamera{0.0f, 33.5f, 60.0f};
+
+    // A level's size factor: 17 over the larger side of its map (0 for an empty map).
+    static float SizeFactor(int width, int height);
+    // Gives the timeline player this asset and binds its three tracks to the mounts; a missing track is
+    // logged once and its mount left alone.
+    void BindTimeline(engine::TimelineAsset* timeline);
 
     // The page's model of a level, or null when the page does not show it.
     engine::Node* PageModel(const std::string& name) const;
