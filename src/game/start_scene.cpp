@@ -17,7 +17,7 @@ GameRoot* BuildStartScene(engine::World& world) {
     engine::Node* camera = world.CreateNode("Main Camera");
     camera->SetTag("MainCamera");
     camera->SetPosition({0.0f, 20.0f, -2.5f});
-    camera->SetEulerAngles({60.0f, 0.0f, 0.0f});
+    camera->SetEulerAngles({kCameraPitch, 0.0f, 0.0f});
     camera->AddComponent<engine::Camera>();
     camera->AddComponent<CameraAdaptation>();
 

@@ -13,13 +13,12 @@
 #include "engine/core/random.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/paths.h"
-#include "engine/render/light.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/rect_transform.h"
 #include "game/game_components.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
-#include "input/camera_adaptation.h"
+#include "game/start_scene.h"
 #include "resources/resource_fixture.h"
 #include "ui/ui_res_manager.h"
 
@@ -76,19 +75,7 @@ void GameFixture::Boot(const PlayerData& player, int screenWidth, int screenHeig
     world.GetScreen().height = screenHeight;
     ASSERT_TRUE(SavePlayerData(player));
 
-    engine::Node* camera = world.CreateNode("Main Camera");
-    camera->SetTag("MainCamera");
-    camera->SetPosition({0.0f, 20.0f, -2.5f});
-    camera->SetEulerAngles({60.0f, 0.0f, 0.0f});
-    camera->AddComponent<engine::Camera>();
-    camera->AddComponent<CameraAdaptation>();
-
-    engine::Node* light = world.CreateNode("Directional Light");
-    light->SetEulerAngles({50.0f, -30.0f, 0.0f});
-    light->AddComponent<engine::Light>();
-
-    engine::Node* root = world.CreateNode("GameRoot");
-    root->AddComponent<GameRoot>();
+    ASSERT_NE(BuildStartScene(world), nullptr);
     ASSERT_TRUE(GameRoot::Instance()->FrameworkReady()) << "the built data is missing: " << CUBEFILL_DATA_DIR;
 }
 

@@ -18,8 +18,8 @@ class GameManager;
 class GameRoot;
 class MapManager;
 
-// Starts the real game headless on the built data: a fresh save folder, the start scene ("Main Camera"
-// at (0, 20, -2.5) looking down at 60 degrees with its camera fitting, "Directional Light", "GameRoot"),
+// Starts the real game headless on the built data: a fresh save folder, the start scene of the game
+// (BuildStartScene: "Main Camera" at (0, 20, -2.5) with its camera fitting, "Directional Light", "GameRoot"),
 // the null audio device, simulated 1/60 s frames, the framework singletons reset around each test.
 class GameFixture : public ::testing::Test {
   protected:
