@@ -92,6 +92,12 @@ int BoardPanel::LevelId() const {
     return mPlayerData ? mPlayerData->levelId : GameRoot::Instance()->GetPlayerData().levelId;
 }
 
+BoardPanel::BoardPanel() {
+    panelInfo.type = PanelType::Fixed;
+    panelInfo.mode = PanelShowMode::Normal;
+    panelInfo.lucenyType = PanelLucenyType::Lucency;
+}
+
 void BoardPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;

@@ -24,6 +24,10 @@ struct PlayerData;
 // It follows the level through events; it calls the level flow, the player data and the ads facade.
 class BoardPanel : public BasePanel {
   public:
+    // The panel manager reads the settings as soon as the template is instantiated, before the
+    // component wakes (panel templates are stored inactive), so they are set from the start.
+    BoardPanel();
+
     static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
     static constexpr const char* SelectLevelPanelName = "Assets_puzzle/UGUI/Prefabs/SelectLevelPanel";
     static constexpr const char* SaveFailedText = "Progress could not be saved";

@@ -36,6 +36,12 @@ void After(FinishedPanel* panel, double seconds, Fn fn) {
 
 }  // namespace
 
+FinishedPanel::FinishedPanel() {
+    panelInfo.type = PanelType::Fixed;
+    panelInfo.mode = PanelShowMode::HideOther;
+    panelInfo.lucenyType = PanelLucenyType::Lucency;
+}
+
 void FinishedPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::HideOther;

@@ -18,6 +18,10 @@ struct PlayerData;
 // showcase. Levels 3, 6 and 9 ask for a review half a second after that.
 class FinishedPanel : public BasePanel {
   public:
+    // The panel manager reads the settings as soon as the template is instantiated, before the
+    // component wakes (panel templates are stored inactive), so they are set from the start.
+    FinishedPanel();
+
     static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/FinishedPanel";
 
     // --- from the template ---

@@ -9,11 +9,14 @@
 void LoadingController::OpenUpdatePrg() {
     isUpdate = true;
     prgValue = 0.0f;
+    progress_ = 0.0;
 }
 
 void LoadingController::Update() {
     if (!isUpdate) return;
-    prgValue += GetWorld().GetClock().DeltaTime() * speed;
+    if (static_cast<float>(progress_) != prgValue) progress_ = prgValue;
+    progress_ += static_cast<double>(GetWorld().GetClock().DeltaTime()) * speed;
+    prgValue = static_cast<float>(progress_);
     EventCenter::Broadcast<float>("Event_UpdateLoadingPrg", prgValue);
     if (prgValue < 1.0f) return;
     isUpdate = false;

@@ -14,4 +14,9 @@ class LoadingController : public engine::Component {
 
   protected:
     void Update() override;
+
+  private:
+    // The progress summed in double precision: 120 frames of 1/60 s reach exactly 1, which float sums of
+    // the deltas miss by a hair. A value written to prgValue from outside takes over.
+    double progress_ = 0.0;
 };

@@ -5,6 +5,12 @@
 #include "core/event_center.h"
 #include "engine/ui/image.h"
 
+LoadingPanel::LoadingPanel() {
+    panelInfo.type = PanelType::Fixed;
+    panelInfo.mode = PanelShowMode::Normal;
+    panelInfo.lucenyType = PanelLucenyType::Lucency;
+}
+
 void LoadingPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;

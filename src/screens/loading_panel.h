@@ -10,6 +10,10 @@ class Image;
 // The start-up loading screen: its bar follows the loading controller's progress.
 class LoadingPanel : public BasePanel {
   public:
+    // The panel manager reads the settings as soon as the template is instantiated, before the
+    // component wakes (panel templates are stored inactive), so they are set from the start.
+    LoadingPanel();
+
     static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/LoadingPanel";
 
     // A filled image: the bar.

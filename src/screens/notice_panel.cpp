@@ -5,6 +5,12 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
+NoticePanel::NoticePanel() {
+    panelInfo.type = PanelType::Fixed;
+    panelInfo.mode = PanelShowMode::Normal;
+    panelInfo.lucenyType = PanelLucenyType::Lucency;
+}
+
 void NoticePanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;

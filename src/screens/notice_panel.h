@@ -13,6 +13,10 @@ class Text;
 // 15 taps on its call button within 3 s.
 class NoticePanel : public BasePanel {
   public:
+    // The panel manager reads the settings as soon as the template is instantiated, before the
+    // component wakes (panel templates are stored inactive), so they are set from the start.
+    NoticePanel();
+
     static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/NoticePanel";
     static constexpr int kTapsToOpen = 15;
     static constexpr float kTapWindowSeconds = 3.0f;

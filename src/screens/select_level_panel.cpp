@@ -21,6 +21,12 @@ constexpr float kPitchY = 118.0f;
 
 }  // namespace
 
+SelectLevelPanel::SelectLevelPanel() {
+    panelInfo.type = PanelType::Fixed;
+    panelInfo.mode = PanelShowMode::Normal;
+    panelInfo.lucenyType = PanelLucenyType::Lucency;
+}
+
 void SelectLevelPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;

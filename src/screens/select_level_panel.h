@@ -12,6 +12,10 @@ class Button;
 // list. Rebuilt every time the panel is shown.
 class SelectLevelPanel : public BasePanel {
   public:
+    // The panel manager reads the settings as soon as the template is instantiated, before the
+    // component wakes (panel templates are stored inactive), so they are set from the start.
+    SelectLevelPanel();
+
     static constexpr const char* PanelName = "Assets_puzzle/UGUI/Prefabs/SelectLevelPanel";
 
     engine::Ref<engine::Button> mCloseBtn;

@@ -1,0 +1,100 @@
+// The level-complete screen on levels 1, 6 and 12: when the picture flies, when the next button and the
+// review prompt show, and what an allowed interstitial holds back.
+#include <gtest/gtest.h>
+
+#include "game/game_manager.h"
+#include "game/game_root.h"
+#include "screens/board_panel.h"
+#include "screens/finished_panel.h"
+#include "screens_fixture.h"
+
+namespace {
+
+class FinishedPanelTest : public ScreensTest {
+  protected:
+    // Boots on the level, optionally without ads, and opens the level-complete screen.
+    FinishedPanel* Finish(int levelId, bool ads, bool waitForAdGate = false) {
+        PlayerData player;
+        player.levelId = levelId;
+        Boot(player);
+        if (!ads) NoAds();
+        Frames(121);
+        if (waitForAdGate) OpenAdGate();
+        UIManager::Current()->ShowPanel(FinishedPanel::PanelName);
+        return PanelOf<FinishedPanel>(FinishedPanel::PanelName);
+    }
+
+    void OpenAdGate() {
+        SDKFacade* facade = SDKFacade::Instance();
+        ASSERT_TRUE(RunUntil(
+            [&] { return facade->IsCanPlayInserAD(Root()->GetPlayerData().levelId, "CompleteInserEvent"); },
+            90 * 60));
+    }
+};
+
+TEST_F(FinishedPanelTest, LevelOneFliesAtOnceWithoutAnInterstitial) {
+    FinishedPanel* panel = Finish(1, true);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->stage, 1);
+    EXPECT_EQ(Stat("Inter_CompleteInserEvent_Try", 1), 0);
+    EXPECT_FALSE(Shown(panel->btn_Next.Get()));
+    Frames(65);
+    EXPECT_TRUE(Shown(panel->btn_Next.Get()));
+    Frames(60);
+    EXPECT_EQ(Root()->AppReviewNode(), nullptr);
+}
+
+TEST_F(FinishedPanelTest, LevelSixAsksForAReviewHalfASecondAfterTheNextButton) {
+    FinishedPanel* panel = Finish(6, false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->stage, 1);
+    EXPECT_FALSE(Shown(panel->btn_Next.Get()));
+    EXPECT_FALSE(Shown(panel->btn_Tap.Get()));
+    Frames(55);
+    EXPECT_FALSE(Shown(panel->btn_Next.Get()));
+    Frames(10);
+    EXPECT_TRUE(Shown(panel->btn_Next.Get()));
+    EXPECT_EQ(Root()->AppReviewNode(), nullptr);
+    Frames(30);
+    EXPECT_NE(Root()->AppReviewNode(), nullptr);
+}
+
+TEST_F(FinishedPanelTest, LevelTwelveAsksForNoReview) {
+    FinishedPanel* panel = Finish(12, false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->stage, 1);
+    Frames(200);
+    EXPECT_TRUE(Shown(panel->btn_Next.Get()));
+    EXPECT_EQ(Root()->AppReviewNode(), nullptr);
+}
+
+TEST_F(FinishedPanelTest, AnAllowedInterstitialHoldsTheFlyInBack) {
+    FinishedPanel* panel = Finish(12, true, true);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Stat("Inter_CompleteInserEvent_Try", 12), 1);
+    EXPECT_EQ(Stat("Inter_Total_Try", 12), 1);
+    EXPECT_EQ(panel->stage, 0);
+    Frames(30);
+    EXPECT_EQ(panel->stage, 0);
+    EXPECT_FALSE(Shown(panel->btn_Next.Get()));
+    // The ad closes (by itself, with no presenter) and runs the "Complete" action.
+    ASSERT_TRUE(RunUntil([&] { return panel->stage == 1; }, 10 * 60));
+    Frames(65);
+    EXPECT_TRUE(Shown(panel->btn_Next.Get()));
+}
+
+TEST_F(FinishedPanelTest, NextClosesTheScreenAndLoadsTheNextLevelSaved) {
+    FinishedPanel* panel = Finish(6, false);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(UIManager::Current()->IsShown(BoardPanel::PanelName) &&
+                 PanelOf<BoardPanel>(BoardPanel::PanelName)->GetNode()->ActiveInHierarchy());
+    Frames(65);
+    TapUI(panel->btn_Next->GetNode());
+    EXPECT_EQ(Stat("Level_Next", 6), 1);
+    EXPECT_FALSE(UIManager::Current()->IsShown(FinishedPanel::PanelName));
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 7);
+    EXPECT_EQ(LoadPlayerData().levelId, 7);
+    EXPECT_TRUE(PanelOf<BoardPanel>(BoardPanel::PanelName)->GetNode()->ActiveInHierarchy());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// The loading screen: the bar fills in 2 s of frames and the first level is entered in the frame it
+// is full.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/event_center.h"
+#include "engine/ui/image.h"
+#include "screens/board_panel.h"
+#include "screens/loading_controller.h"
+#include "screens/loading_panel.h"
+#include "screens/notice_panel.h"
+#include "screens_fixture.h"
+
+namespace {
+
+class LoadingTest : public ScreensTest {};
+
+TEST_F(LoadingTest, ProgressReachesOneAtFrame120AndEntersTheLevelThen) {
+    Boot();
+    std::vector<float> values;
+    EventCenter::AddListener("Event_UpdateLoadingPrg",
+                             CallBack<float>::Bind(this, "progress", [&](float v) { values.push_back(v); }));
+    LoadingPanel* panel = PanelOf<LoadingPanel>(LoadingPanel::PanelName);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(Shown(panel));
+
+    Frames(119);
+    ASSERT_EQ(values.size(), 119u);
+    EXPECT_LT(values.back(), 1.0f);
+    EXPECT_NEAR(values[59], 0.5f, 1e-4f);
+    EXPECT_NEAR(panel->img_Prg->FillAmount(), values.back(), 1e-6f);
+    EXPECT_NE(world.FindFirstActive<LoadingController>(), nullptr);
+    EXPECT_FALSE(UIManager::Current()->IsShown(BoardPanel::PanelName));
+
+    Frames(1);
+    ASSERT_EQ(values.size(), 120u);
+    EXPECT_GE(values.back(), 1.0f);
+    EXPECT_FLOAT_EQ(panel->img_Prg->FillAmount(), 1.0f);
+    EXPECT_TRUE(UIManager::Current()->IsShown(BoardPanel::PanelName));
+    EXPECT_TRUE(UIManager::Current()->IsShown(NoticePanel::PanelName));
+    EXPECT_FALSE(UIManager::Current()->IsShown(LoadingPanel::PanelName));
+    EXPECT_FALSE(Shown(panel));
+    EXPECT_EQ(world.FindFirstActive<LoadingController>(), nullptr);
+
+    Frames(30);
+    EXPECT_EQ(values.size(), 120u) << "the controller goes once the level is entered";
+}
+
+TEST_F(LoadingTest, OpenUpdatePrgStartsOver) {
+    Boot();
+    Frames(30);
+    LoadingController* controller = world.FindFirstActive<LoadingController>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_GT(controller->prgValue, 0.2f);
+    controller->isUpdate = false;
+    Frames(10);
+    EXPECT_GT(controller->prgValue, 0.2f);
+    controller->OpenUpdatePrg();
+    EXPECT_TRUE(controller->isUpdate);
+    EXPECT_EQ(controller->prgValue, 0.0f);
+}
+
+}  // namespace
