@@ -187,8 +187,9 @@ TEST_F(WaveTest, AHintFliesTheOnlyBlockHomeAndPlacesIt) {
     EXPECT_TRUE(board->CurrentBlockItems.empty());
     EXPECT_EQ(item->GetNode()->Parent(), board->cubeParent);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(glm::distance(item->GetNode()->GetChild(i)->Position(), CellCentre(item->ThisBlock.value[i])), 0.0f,
-                    1e-4);
+        EXPECT_NEAR(
+            glm::distance(item->GetNode()->GetChild(i)->Position(), CellCentre(item->ThisBlock.value[i])),
+            0.0f, 1e-4);
 
     // Between two waves the tray is empty: a hint does nothing.
     log->Clear();
