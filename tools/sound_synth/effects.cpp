@@ -65,9 +65,9 @@ Track MakeWrongDrop() {
         t.Mix(Render(felt, s), static_cast<long>(SecondsToFrames(at)), static_cast<float>(gain));
     };
     strike("E4", 0.0, 0.6, 1.0, 0.012, 1);
-    strike("E5", 0.0, 0.4, 0.22, 0.012, 2);
+    strike("E5", 0.0, 0.45, 0.35, 0.012, 2);
     strike("C4", 0.12, 0.55, 1.0, 0.02, 3);
-    strike("C5", 0.12, 0.4, 0.22, 0.02, 4);
+    strike("C5", 0.12, 0.45, 0.35, 0.02, 4);
     LowPass(t, 2400.0);
     AddRoom(t, {0.4, 0.7, 0.08, 1.0});
     FadeOut(t, 0.18);
