@@ -115,10 +115,11 @@ struct Offscreen {
 // still board drawn again (last frame's shadow map serves). Moving: one cube bobs every frame (a dragged
 // block), so the shadow map is redrawn too. Time is per finished frame; cpu_ms counts every thread of
 // the process (the software rasteriser's too).
-void RenderBoard(benchmark::State& state, const std::string& mesh) {
+void RenderBoard(benchmark::State& state, const std::string& mesh, bool shadows = true) {
     const auto motion = static_cast<Motion>(state.range(0));
     const int msaa = static_cast<int>(state.range(1));
     Offscreen gl(msaa, static_cast<int>(state.range(2)));
+    if (gl.ok) gl.renderer.Settings().shadows = shadows;
     if (!gl.ok) {
         state.SkipWithError("no OpenGL ES context");
         return;
@@ -172,6 +173,18 @@ void BM_RenderBoardRoundedCubes(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBoardCubes)->Apply(BoardArgs);
 BENCHMARK(BM_RenderBoardRoundedCubes)->Apply(BoardArgs);
+
+// What the shadows cost: the moving board at 540 x 960 without multisampling, with them and without.
+void BM_RenderBoardShadows(benchmark::State& state) {
+    RenderBoard(state, "rounded_cube", state.range(3) != 0);
+}
+BENCHMARK(BM_RenderBoardShadows)
+    ->ArgNames({"motion", "msaa", "height", "shadows"})
+    ->Args({2, 0, 960, 1})
+    ->Args({2, 0, 960, 0})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Memory over a long offscreen run of moving frames that nobody waits for but the renderer itself: it
 // keeps one frame in flight, so what is resident at frame 100 is what is resident at frame 2,000.

@@ -154,17 +154,30 @@ void RenderQueue::Build(World& world, const Camera* camera) {
                 b.texture = texture;
                 b.receiveShadows = r->receiveShadows;
                 b.farthest = depth;
+                b.nearest = depth;
                 list.push_back(std::move(b));
             }
             Batch& batch = list[it->second];
             batch.instances.push_back({model, color});
             batch.farthest = std::max(batch.farthest, depth);
+            batch.nearest = std::min(batch.nearest, depth);
             ++instanceCount;
         }
     }
 
+    auto viewDepth = [&](const InstanceData& d) { return (view * d.model[3]).z; };
+    // Opaque parts near to far: what a nearer one hides fails the depth test before it is shaded, which
+    // a software rasteriser (shading every fragment on the CPU) feels most. A large floor drawn after
+    // the blocks standing on it is shaded only where it shows.
+    if (camera && opaque.size() + instanceCount > 1) {
+        for (Batch& b : opaque)
+            std::stable_sort(
+                b.instances.begin(), b.instances.end(),
+                [&](const InstanceData& a, const InstanceData& c) { return viewDepth(a) < viewDepth(c); });
+        std::stable_sort(opaque.begin(), opaque.end(),
+                         [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+    }
     if (!transparent.empty()) {
-        auto viewDepth = [&](const InstanceData& d) { return (view * d.model[3]).z; };
         for (Batch& b : transparent)
             std::stable_sort(
                 b.instances.begin(), b.instances.end(),

@@ -64,6 +64,7 @@ struct Batch {
     bool receiveShadows = true;
     std::vector<InstanceData> instances;
     float farthest = 0.0f;  // largest view depth of an instance (transparent batches draw far first)
+    float nearest = 0.0f;   // smallest (opaque batches draw near first)
 };
 
 // Meshes that cast shadows: whole meshes (all parts at once, or their shadow proxies), models only.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/camera/camera.h"
@@ -52,7 +54,21 @@ struct EffectDraw {
 struct Renderer::Impl {
     Window* window = nullptr;
     bool ready = false;
-    gl::Program mesh, shadow, effect;
+    // Mesh programs by variant (MeshVariantKey), built when first drawn with. cameraSerial marks which
+    // camera pass a variant's camera uniforms were last set for.
+    struct MeshVariant {
+        gl::Program program;
+        bool failed = false;
+        uint64_t cameraSerial = 0;
+    };
+    std::map<int, MeshVariant> meshVariants;
+    struct CameraUniforms {
+        glm::mat4 viewProjection{1.0f}, lightViewProjection{1.0f};
+        float normalOffset = 0, shadowTexel = 0, shadowStrength = 0;
+        glm::vec3 lightDirection{0, -1, 0}, lightColor{0.0f}, eye{0.0f};
+    } cameraUniforms;
+    uint64_t cameraSerial = 0;
+    gl::Program shadow, effect;
     bool shadowProgramFailed = false, effectProgramFailed = false;
     gl::UiPass ui;
     gl::GpuCache cache;
@@ -93,6 +109,9 @@ struct Renderer::Impl {
     void Release();
     bool EnsureProgram(gl::Program& program, bool& failed, const char* name, const char* vertex,
                        const char* fragment);
+    // Makes the mesh variant for a batch current, built and with this camera pass's uniforms; false when
+    // it does not build.
+    bool UseMeshVariant(bool lit, bool textured, bool shadows);
     bool EnsureShadowMap(int size);
     void DrawWorld(World& world);
     void DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen);
@@ -106,10 +125,8 @@ bool Renderer::Impl::Init() {
     using namespace gl::shaders;
     // The shadow and effect programs are built when first drawn with: compiling costs start-up time,
     // and many screens have no particles.
-    if (!mesh.Build("mesh", kMeshVertex, kMeshFragment) || !ui.Init()) return false;
-    mesh.Use();
-    glUniform1i(mesh.Uniform("uTexture"), 0);
-    glUniform1i(mesh.Uniform("uShadowMap"), 1);
+    // The mesh programs too: a frame builds the variants it draws with.
+    if (!ui.Init()) return false;
 
     glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &effectVao);
@@ -189,7 +206,8 @@ void Renderer::Impl::Release() {
     WaitForLastFrame();
     cache.Release();
     ui.Release();
-    mesh.Release();
+    for (auto& [key, variant] : meshVariants) variant.program.Release();
+    meshVariants.clear();
     shadow.Release();
     effect.Release();
     if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
@@ -289,17 +307,18 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transpa
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    GLint lit = mesh.Uniform("uLit"), hasTexture = mesh.Uniform("uHasTexture");
-    GLint receive = mesh.Uniform("uShadowsOn");
     size_t first = 0;
     for (const Batch& b : batches) {
+        const size_t instances = b.instances.size();
+        if (!UseMeshVariant(b.shader != ShaderKind::Unlit, b.texture != nullptr,
+                            shadowsOn && b.receiveShadows)) {
+            first += instances;
+            continue;
+        }
         const gl::GpuMesh& g = cache.Mesh(b.mesh);
         const Submesh& part = b.mesh->submeshes[b.submesh];
         glBindVertexArray(g.vao);
         BindInstances(first, true);
-        glUniform1i(lit, b.shader == ShaderKind::Unlit ? 0 : 1);
-        glUniform1i(receive, shadowsOn && b.receiveShadows ? 1 : 0);
-        glUniform1i(hasTexture, b.texture ? 1 : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, b.texture ? cache.SpriteTexture(b.texture) : cache.White());
         glDrawElementsInstanced(
@@ -314,6 +333,51 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transpa
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+}
+
+bool Renderer::Impl::UseMeshVariant(bool lit, bool textured, bool shadows) {
+    shadows = lit && shadows;
+    const int taps = settings.shadowTaps == 4 ? 4 : 9;
+    const int key = (lit ? 1 : 0) | (textured ? 2 : 0) | (shadows ? 4 : 0) | (taps << 3);
+    MeshVariant& v = meshVariants[key];
+    if (v.failed) return false;
+    if (!v.program.Valid()) {
+        const std::string name = std::string("mesh (") + (lit ? "lit" : "unlit") +
+                                 (textured ? ", textured" : "") +
+                                 (shadows ? ", shadows x" + std::to_string(taps) : "") + ")";
+        const std::string vertex =
+            gl::shaders::MeshVariantSource(gl::shaders::kMeshVertex, lit, textured, shadows, taps);
+        const std::string fragment =
+            gl::shaders::MeshVariantSource(gl::shaders::kMeshFragment, lit, textured, shadows, taps);
+        if (!v.program.Build(name, vertex.c_str(), fragment.c_str())) {
+            v.failed = true;
+            Log::Error("the " + name + " program did not build; what it draws is left out", "Renderer");
+            return false;
+        }
+        v.program.Use();
+        glUniform1i(v.program.Uniform("uTexture"), 0);
+        glUniform1i(v.program.Uniform("uShadowMap"), 1);
+    }
+    v.program.Use();
+    if (v.cameraSerial == cameraSerial) return true;
+    v.cameraSerial = cameraSerial;
+    gl::Program& p = v.program;
+    const CameraUniforms& u = cameraUniforms;
+    glUniformMatrix4fv(p.Uniform("uViewProjection"), 1, GL_FALSE, &u.viewProjection[0][0]);
+    if (!lit) return true;
+    glUniformMatrix4fv(p.Uniform("uLightViewProjection"), 1, GL_FALSE, &u.lightViewProjection[0][0]);
+    glUniform1f(p.Uniform("uNormalOffset"), u.normalOffset);
+    glUniform1f(p.Uniform("uShadowTexel"), u.shadowTexel);
+    glUniform1f(p.Uniform("uShadowSoftness"), settings.shadowSoftness);
+    glUniform1f(p.Uniform("uShadowStrength"), u.shadowStrength);
+    glUniform3fv(p.Uniform("uLightDirection"), 1, &u.lightDirection[0]);
+    glUniform3fv(p.Uniform("uLightColor"), 1, &u.lightColor[0]);
+    glUniform3fv(p.Uniform("uAmbientSky"), 1, &settings.ambientSky[0]);
+    glUniform3fv(p.Uniform("uAmbientGround"), 1, &settings.ambientGround[0]);
+    glUniform3fv(p.Uniform("uCameraPosition"), 1, &u.eye[0]);
+    glUniform1f(p.Uniform("uSpecular"), settings.specular);
+    glUniform1f(p.Uniform("uShininess"), std::max(settings.shininess, 1.0f));
+    return true;
 }
 
 void Renderer::Impl::DrawEffects(World& world, const Camera& camera, const glm::mat4& viewProjection) {
@@ -417,31 +481,21 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
     glFrontFace(GL_CCW);
 
     const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
-    mesh.Use();
-    glUniformMatrix4fv(mesh.Uniform("uViewProjection"), 1, GL_FALSE, &viewProjection[0][0]);
-    glUniformMatrix4fv(mesh.Uniform("uLightViewProjection"), 1, GL_FALSE, &sp.viewProjection[0][0]);
-    glUniform1f(mesh.Uniform("uNormalOffset"), sp.valid ? sp.texelWorldSize * 1.5f : 0.0f);
-    glUniform1f(mesh.Uniform("uShadowTexel"), 1.0f / static_cast<float>(std::max(shadowSize, 1)));
-    glUniform1f(mesh.Uniform("uShadowSoftness"), settings.shadowSoftness);
-    glUniform1f(mesh.Uniform("uShadowStrength"),
-                light ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f);
-    glm::vec3 lightDir = light ? light->Direction() : glm::vec3(0, -1, 0);
-    glm::vec3 lightColor =
-        light ? glm::vec3(light->color) * std::max(light->intensity, 0.0f) : glm::vec3(0.0f);
-    glUniform3fv(mesh.Uniform("uLightDirection"), 1, &lightDir[0]);
-    glUniform3fv(mesh.Uniform("uLightColor"), 1, &lightColor[0]);
-    glUniform3fv(mesh.Uniform("uAmbientSky"), 1, &settings.ambientSky[0]);
-    glUniform3fv(mesh.Uniform("uAmbientGround"), 1, &settings.ambientGround[0]);
-    glm::vec3 eye = camera.GetNode()->Position();
-    glUniform3fv(mesh.Uniform("uCameraPosition"), 1, &eye[0]);
-    glUniform1f(mesh.Uniform("uSpecular"), settings.specular);
-    glUniform1f(mesh.Uniform("uShininess"), std::max(settings.shininess, 1.0f));
+    CameraUniforms& u = cameraUniforms;
+    u.viewProjection = viewProjection;
+    u.lightViewProjection = sp.viewProjection;
+    u.normalOffset = sp.valid ? sp.texelWorldSize * 1.5f : 0.0f;
+    u.shadowTexel = 1.0f / static_cast<float>(std::max(shadowSize, 1));
+    u.shadowStrength = light ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0.0f;
+    u.lightDirection = light ? light->Direction() : glm::vec3(0, -1, 0);
+    u.lightColor = light ? glm::vec3(light->color) * std::max(light->intensity, 0.0f) : glm::vec3(0.0f);
+    u.eye = camera.GetNode()->Position();
+    ++cameraSerial;  // every variant gets this pass's uniforms on its first use in it
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);
 
     DrawBatches(queue.opaque, false, sp.valid);
     DrawEffects(world, camera, viewProjection);
-    mesh.Use();
     DrawBatches(queue.transparent, true, sp.valid);
 }
 
@@ -504,6 +558,8 @@ bool Renderer::Init(Window& window) {
         return false;
     }
     impl_->window = &window;
+    // On a software rasteriser every shadow tap is CPU work on every lit pixel.
+    if (window.SoftwareRendered()) impl_->settings.shadowTaps = 4;
     impl_->ready = impl_->Init();
     if (!impl_->ready) Log::Error("the renderer could not start", "Renderer");
     return impl_->ready;

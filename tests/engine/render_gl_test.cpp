@@ -224,6 +224,22 @@ TEST_F(OffscreenRenderTest, ShadowsDarkenTheFloorBesideACasterAndOnlyThere) {
     EXPECT_TRUE(Near(PixelAt(withShadows, farFloor), PixelAt(without, farFloor), 3));
 }
 
+TEST_F(OffscreenRenderTest, FourShadowTapsShadeLikeNine) {
+    Camera* cam = AddCamera({0, 8, -4}, {0, 0, 0});
+    AddLight({1, -1.5f, 0})->shadowStrength = 1.0f;
+    AddMesh("plate", {0, -0.05f, 0}, MakeMaterial("standard", {0.9f, 0.9f, 0.9f, 1}), {12, 1, 12});
+    AddMesh("cube", {0, 1, 0}, MakeMaterial("standard", {0.8f, 0.2f, 0.2f, 1}));
+    const glm::vec2 shaded(cam->WorldToScreenPoint({0.6f, 0, 0}));
+    const glm::vec2 sunny(cam->WorldToScreenPoint({-0.9f, 0, 0}));
+    const glm::vec2 top(cam->WorldToScreenPoint({0, 1.5f, -0.2f}));
+    EXPECT_EQ(renderer_.Settings().shadowTaps, 4) << "the software rasteriser's choice";
+    const Image8 four = Render();
+    renderer_.Settings().shadowTaps = 9;
+    const Image8 nine = Render();
+    for (glm::vec2 at : {shaded, sunny, top}) EXPECT_TRUE(Near(PixelAt(four, at), PixelAt(nine, at), 4));
+    EXPECT_LT(Luma(PixelAt(four, shaded)), Luma(PixelAt(four, sunny)) * 3 / 4);
+}
+
 TEST_F(OffscreenRenderTest, ABoardOf441CubesInThreeColoursIsOneDrawCallPlusTheShadowPass) {
     // Straight down onto the board, screen up along +z.
     Node* camNode = world_.CreateNode("Main Camera");
