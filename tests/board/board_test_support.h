@@ -89,7 +89,10 @@ class BoardFixture : public GameFixture {
         ASSERT_TRUE(Game()->LevelLoaded());
         // The board panel starts level 1 by itself; other first levels wait for its start button.
         if (levelId == 1) RunUntil([&] { return !Board()->CurrentBlockItems.empty(); }, 150);
-        if (Board()->CurrentBlockItems.empty() && Game()->isFirstStart) Game()->GameStart();
+        if (Board()->CurrentBlockItems.empty() && Game()->isFirstStart) {
+            Frames(40);  // as the start button would, after the camera has settled on the level
+            Game()->GameStart();
+        }
         Frames(40);  // tray scale-in (0.5 s) and camera/tray moves (0.5 s) are over
     }
 
