@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/event_center.h"
 #include "engine/input/input.h"
 #include "engine/render/mesh_library.h"
+#include "engine/render/render_queue.h"
 #include "engine/scene/euler.h"
 #include "engine/scene/world.h"
 #include "engine/timeline/timeline_player.h"
@@ -123,6 +125,26 @@ TEST_F(DisplayStandPageTest, RebuildingAPageTakesPooledModelsOnly) {
     EXPECT_EQ(pools->CreatedCount(), created);  // no new node was made
     EXPECT_EQ(stand->currentZshh, hall);        // bCreate false reuses the hall
     EXPECT_EQ(stand->zsList.size(), 30u);
+}
+
+TEST_F(DisplayStandPageTest, AFullPageOfThirtyModelsIsThirtyDrawBatches) {
+    BootToLevel(1);
+    DisplayStand* stand = Stand();
+    ASSERT_NE(stand, nullptr);
+    const std::vector<std::string> names = FirstNames(30);
+    // Half of them unlocked, half plain: the material does not split a model into more draws.
+    for (size_t k = 0; k < names.size(); k += 2) stand->SetZsMaterial(names[k]);
+    stand->UpdateBooth(names, 0, false);
+    std::set<const engine::MeshData*> modelMeshes;
+    for (engine::Node* model : stand->zsList)
+        modelMeshes.insert(engine::MeshLibrary::Get(RendererOf(model)->Mesh()).get());
+    engine::RenderQueue queue;
+    queue.Build(world, nullptr);
+    size_t modelBatches = 0;
+    for (const engine::Batch& batch : queue.opaque)
+        if (modelMeshes.count(batch.mesh.get())) ++modelBatches;
+    EXPECT_EQ(modelMeshes.size(), 30u);
+    EXPECT_EQ(modelBatches, 30u);
 }
 
 TEST_F(DisplayStandPageTest, HallMaterialsFollowThePageIndexModThree) {

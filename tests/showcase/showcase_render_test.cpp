@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -187,6 +188,17 @@ TEST_F(ShowcaseRenderTest, TransitionFlyInAndAPageOfLockedAndUnlockedModels) {
         else
             EXPECT_LT(share, 0.05);
     }
+
+    // A full page of 30 models: the models cost one draw call each at most (every model is one mesh
+    // of one part). The figure is the camera passes' mesh draws of the whole frame, hall included.
+    stand->UpdateBooth(FirstNames(30), 0, false);
+    Frames(1);
+    const engine::Image8 full = Capture("5_full_page");
+    const engine::RenderStats stats = renderer_.Stats();
+    std::printf(
+        "full page of 30 models: %d mesh draw calls, %d draw calls in all (%d shadow), %zu instances\n",
+        stats.meshDrawCalls, stats.drawCalls, stats.shadowDrawCalls, stats.instances);
+    EXPECT_LE(stats.meshDrawCalls, 30 + 4);  // 30 models, the hall's wall, floor and sign, the board's ground
 }
 
 }  // namespace
