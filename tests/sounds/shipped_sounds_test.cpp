@@ -100,6 +100,15 @@ TEST(ShippedSounds, MusicEndLeadsIntoItsStart) {
     EXPECT_EQ(SeamFault(music.samples, music.channels, music.sampleRate), "");
 }
 
+TEST(ShippedSounds, MusicStartsFromSilenceWithoutAClick) {
+    // The first time it plays there is nothing before it: its first sample is a step from zero.
+    const ShippedSound& music = LoadShippedSounds().Get(kMusic);
+    ASSERT_TRUE(music.loaded);
+    ASSERT_GE(music.samples.size(), static_cast<size_t>(music.channels));
+    for (int c = 0; c < music.channels; ++c)
+        EXPECT_LT(std::abs(music.samples[static_cast<size_t>(c)]), 0.01f) << c;
+}
+
 // The seam check itself, on loops with known faults.
 std::vector<float> Sine(double cycles, size_t frames) {
     std::vector<float> out(frames);

@@ -1,6 +1,8 @@
 // The background loop: 24 bars of 4/4 at 80 beats a minute (72 s), C major, three 8-bar sections.
 // Felt bass, a marimba arpeggio and a vibraphone tune, in a small room. Rendered on a circular track,
 // so what rings over the last bar line is heard at the first: the file loops with no seam.
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -112,6 +114,27 @@ struct Mixer {
     }
 };
 
+// The first time the music starts it starts from silence: a loop whose first sample is far from zero
+// starts with a click. Just before the first downbeat, where the last bar has died down, there is a
+// frame where both channels pass close to zero; the loop is turned to begin there (it stays the same
+// loop, a few milliseconds early).
+void StartAtAQuietMoment(Track& track) {
+    const size_t frames = track.Frames();
+    const size_t earliest = SecondsToFrames(0.03), latest = SecondsToFrames(0.006);  // before the strikes
+    size_t best = 0;
+    float bestLevel = 2.0f;
+    for (size_t back = latest; back <= earliest; ++back) {
+        const size_t at = frames - back;
+        const float level = std::max(std::abs(track.At(at, 0)), std::abs(track.At(at, 1)));
+        if (level < bestLevel) {
+            bestLevel = level;
+            best = at;
+        }
+    }
+    std::rotate(track.samples.begin(), track.samples.begin() + static_cast<std::ptrdiff_t>(best * 2),
+                track.samples.end());
+}
+
 }  // namespace
 
 Track MakeMusicLoop() {
@@ -152,6 +175,7 @@ Track MakeMusicLoop() {
     }
     AddRoom(track, {0.78, 0.55, 0.3, 0.9});
     LowPass(track, 9000.0);
+    StartAtAQuietMoment(track);
     return track;
 }
 

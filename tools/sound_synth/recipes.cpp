@@ -12,7 +12,7 @@ const std::vector<SoundRecipe>& AllSounds() {
         {"cuowu.MP3", "a wrong drop", Encoding::Mp3, 0.2, false, -15.0, 1.0, MakeWrongDrop},
         {"success.mp3", "a wave is cleared", Encoding::Mp3, 0.2, false, -15.0, 1.0, MakeWaveCleared},
         {"win.MP3", "the level is complete", Encoding::Mp3, 0.2, false, -14.0, 3.0, MakeLevelComplete},
-        {"bgmusic.mp3", "background music loop", Encoding::Mp3, 0.4, true, -27.0, 60.0, MakeMusicLoop},
+        {"bgmusic.mp3", "background music loop", Encoding::Mp3, 0.4, true, -28.0, 60.0, MakeMusicLoop},
     };
     return sounds;
 }
