@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 ARGS ?=
 
-.PHONY: play test build debug deps bench levels check-content format clean fuzz
+.PHONY: play test build debug deps bench levels check-content format clean fuzz soak
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,11 @@ debug: deps build/debug/CMakeCache.txt
 test: debug
 	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# Long reliability runs on the sanitizer build: 1,000 kills mid-save, then the bot plays 1,000 levels
+# (SOAK_KILLS, SOAK_LEVELS change the counts). Prints the figures.
+soak: debug
+	scripts/soak
 
 # Re-cuts the level maps from content/pictures and content/levels.csv; commit what changes.
 levels: build
