@@ -254,7 +254,12 @@ void BoardPanel::PreStartGame() {
         SetShown(btn_Hint.Get(), false);
         SetShown(btn_Skip.Get(), false);
         SetShown(btn_Retry.Get(), false);
-        if (levelId != 1) After(this, 1.0, [](BoardPanel& p) { SetShown(p.btn_Start.Get(), true); });
+        // Only while the level still waits: a level started meanwhile (the level list) must not be
+        // offered a second start.
+        if (levelId != 1)
+            After(this, 1.0, [](BoardPanel& p) {
+                if (GameManager::Instance()->isFirstStart) SetShown(p.btn_Start.Get(), true);
+            });
     } else {
         SetShown(btn_Hint.Get(), true);
         SetShown(btn_Skip.Get(), true);

@@ -33,10 +33,11 @@ class BoardPanelTest : public ScreensTest {
         player.TipCount = tipCount;
         Boot(player);
         NoAds();
-        Frames(121);
+        Frames(121 + 65);
         ASSERT_NE(Panel(), nullptr);
-        Panel()->OnClickStartBtn();  // a level other than 1 waits for it on the first start
-        Frames(2);
+        ASSERT_TRUE(Shown(Panel()->btn_Start.Get()));
+        TapUI(Panel()->btn_Start->GetNode());  // a level other than 1 waits for it on the first start
+        Frames(40);                            // the buttons pop in
     }
 
     static float Width(const engine::Component* c) {

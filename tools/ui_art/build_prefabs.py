@@ -107,10 +107,11 @@ def board_panel():
         node("img_Line", rect(size=(108, 14)), image(color=[1, 1, 1, 0.85])),
         node("trans_StageParent", rect(size=(36, 36)), children=[
             node("Mark", rect(size=(32, 32)), image("jindu3.png"))]),
-        node("CurrLevel", rect(size=(92, 92), pos=(-54, 0)), image("level_current.png"), children=[
-            label("txt_CurrLevelID", "1", 40, rect(size=(92, 92)))]),
-        node("NextLevel", rect(size=(92, 92), pos=(54, 0)), image("level_next.png"), children=[
-            label("txt_NextLevelID", "2", 40, rect(size=(92, 92)))]),
+        # 72 wide: at +-W/2 of the line they leave the marks between them free.
+        node("CurrLevel", rect(size=(72, 72), pos=(-54, 0)), image("level_current.png"), children=[
+            label("txt_CurrLevelID", "1", 32, rect(size=(72, 72)))]),
+        node("NextLevel", rect(size=(72, 72), pos=(54, 0)), image("level_next.png"), children=[
+            label("txt_NextLevelID", "2", 32, rect(size=(72, 72)))]),
     ])
 
     intro = node("Introduction", top(0, -235, 560, 130), children=[
@@ -194,7 +195,7 @@ def setting_clips():
 def finished_panel():
     bottom = BANNER_ROOM + 170
     children = [
-        label("CompleteTitle", "PICTURE COMPLETE!", 72, top(0, -190, 1000, 120), [1, 0.9, 0.45, 1]),
+        label("CompleteTitle", "PICTURE COMPLETE!", 72, top(0, -190, 1000, 120), [0.93, 0.42, 0.08, 1]),
         node("LevelTitle", top(0, -300, 600, 90), children=[label("txt_LevelId", "LEVEL 1", 56, rect(size=(600, 90)))]),
         round_btn("btn_Left", "btn_left.png", rect((0, 0.5), None, (0.5, 0.5), (128, 128), (96, 60))),
         round_btn("btn_Rigth", "btn_right.png", rect((1, 0.5), None, (0.5, 0.5), (128, 128), (-96, 60))),
