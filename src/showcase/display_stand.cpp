@@ -54,6 +54,18 @@ int Mod3(int index) {
     return ((index % 3) + 3) % 3;
 }
 
+// The live manager of that type, without making one: the stand must not start a second game.
+template <typename T>
+T* Live() {
+    engine::World* world = engine::World::Current();
+    return world ? world->FindFirstActive<T>() : nullptr;
+}
+
+const std::string* FinishedLevelName() {
+    GameManager* game = Live<GameManager>();
+    return game && game->levelModel ? &game->levelModel->Name() : nullptr;
+}
+
 }  // namespace
 
 // --- creation ---
@@ -90,10 +102,12 @@ void DisplayStand::Awake() {
         dmMats_[i] = cache->LoadResource<engine::Material>(dmmatPaths[i]);
     }
 
-    if (LevelManager* levels = LevelManager::Instance()) {
+    if (LevelManager* levels = Live<LevelManager>()) {
         catalogue_ = levels;
         levels->SetBoothView(this);
         groups_ = levels->GetAllBoothPrefabName();
+    } else {
+        engine::Log::Error("the showcase stand finds no level catalogue; it shows no pages");
     }
     PreloadBooths();
 }
@@ -123,7 +137,9 @@ void DisplayStand::PreloadBooths() {
     if (!levels) return;
     ResourceManager* cache = ResourceManager::Instance();
     ObjectManager* pools = ObjectManager::Instance();
-    const std::vector<std::string>& unlocked = GameRoot::Instance()->GetPlayerData().UnlockLevelNames;
+    GameRoot* root = Live<GameRoot>();
+    const std::vector<std::string> noneUnlocked;
+    const std::vector<std::string>& unlocked = root ? root->GetPlayerData().UnlockLevelNames : noneUnlocked;
     for (const std::vector<std::string>& group : groups_)
         for (const std::string& name : group) {
             const std::string mapPath =
@@ -347,8 +363,8 @@ void DisplayStand::ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans,
         zmszParentTrans->SetActive(true);
         zmszParentTrans->SetLocalScale(Vector3(1.0f));
         mount(zmszTrans, zmszParentTrans);
-        GameManager* game = GameManager::Instance();
-        const std::string name = game && game->levelModel ? game->levelModel->Name() : std::string();
+        const std::string* finished = FinishedLevelName();
+        const std::string name = finished ? *finished : std::string();
         auto factor = scaleDict.find(name);
         if (zmszTrans && factor != scaleDict.end())
             engine::Tweens::Scale(zmszTrans, factor->second, 0.2f);
@@ -364,12 +380,12 @@ void DisplayStand::ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans,
 }
 
 void DisplayStand::ShowAnim_2() {
-    GameManager* game = GameManager::Instance();
-    if (!game || !game->levelModel) {
+    const std::string* finished = FinishedLevelName();
+    if (!finished) {
         engine::Log::Warning("showcase: no finished level to fly in");
         return;
     }
-    const std::string name = game->levelModel->Name();
+    const std::string name = *finished;
     // The fly-in owns the mounts from here; a transition still running would pull them back.
     if (playableDirector) playableDirector->Pause();
     engine::SequenceHandle fly = engine::Tweens::Sequence();
@@ -389,8 +405,12 @@ void DisplayStand::ShowAnim_2() {
             AudioManager::Instance()->PlayUIAudio(kRightSound);
             if (stand->zmszParentTrans) stand->zmszParentTrans->SetActive(false);
             stand->SetZsMaterial(name);
-            std::vector<std::string>& unlocked = GameRoot::Instance()->GetPlayerData().UnlockLevelNames;
-            if (std::find(unlocked.begin(), unlocked.end(), name) == unlocked.end()) unlocked.push_back(name);
+            // The level flow saves the player data later.
+            if (GameRoot* root = Live<GameRoot>()) {
+                std::vector<std::string>& unlocked = root->GetPlayerData().UnlockLevelNames;
+                if (std::find(unlocked.begin(), unlocked.end(), name) == unlocked.end())
+                    unlocked.push_back(name);
+            }
         },
         0.75, TimerUnit::Second, 1);
 }
