@@ -170,13 +170,12 @@ engine::Material* MapManager::GetMaterial(const std::string& materialName) {
         materialDataLoaded = true;  // one attempt: a broken table is reported once, not per cube
         auto* text = ResourceManager::Instance()->LoadResource<engine::TextAsset>(board_keys::kMaterialTable);
         if (!text) {
-            engine::Log::Error(std::string("the material table ") + board_keys::kMaterialTable +
-                               " is missing");
+            engine::Log::Error("the material table " + board_keys::kMaterialTable + " is missing");
         } else {
             try {
                 mMaterialData = MaterialData::FromJson(text->Text());
             } catch (const std::exception& e) {
-                engine::Log::Error(std::string("the material table ") + board_keys::kMaterialTable +
+                engine::Log::Error("the material table " + board_keys::kMaterialTable +
                                    " cannot be read: " + e.what());
             }
         }
@@ -285,7 +284,7 @@ void MapManager::ClearMapNode() {
 void MapManager::CreateBlocks(const MapData& mapData, const std::vector<Block>& blocks, engine::Node* parent,
                               bool isFixed) {
     RememberMap(mapData);
-    const char* templ = isFixed ? board_keys::kCube : board_keys::kRoundCube;
+    const std::string& templ = isFixed ? board_keys::kCube : board_keys::kRoundCube;
     const float h = isFixed ? mapOrigin_.y : mapOrigin_.y + 0.01f;
     std::vector<BlockItem*> created;
     if (!isFixed) created.reserve(blocks.size());

@@ -241,3 +241,32 @@ TEST_F(WaveTest, TheFinishedPictureShowsEveryCellsOwnMaterial) {
     for (auto& [cell, cube] : board->placeDict)
         EXPECT_EQ(MaterialOf(cube)->Color(), board->GetMaterial(board->CellMaterialName(cell))->Color());
 }
+
+TEST_F(WaveTest, CubesLessThanACellOffTheBoardTruncateOntoItsEdge) {
+    // A 20-wide map: its column 0 is the board's column 0.
+    BuildLevel(RowMap({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    MapManager* board = Board();
+    ASSERT_EQ(board->StartOffset.first, 0);
+    BlockItem* item = board->fallBlocks.front();
+    ASSERT_EQ(item->ThisBlock.value.front(), Point(0, 0));
+    const float z = CellCentre(Point(0, 0)).z;
+    item->GetNode()->SetActive(true);
+
+    // 0.4 of a cell left of the board's edge: still column 0, its own cell, so it is placed.
+    item->GetNode()->SetPosition({board->StartPos.x - 0.4f, 0.1f, z});
+    item->Reset(Vector3(0.0f));
+    EXPECT_TRUE(item->IsTrue);
+    EXPECT_TRUE(item->IsFixed());
+
+    // 1.1 cells left: off the board, counted in cnt1, sent back without a penalty.
+    BlockItem* other = board->fallBlocks.back();
+    other->GetNode()->SetActive(true);
+    other->GetNode()->SetPosition({board->StartPos.x - 1.1f, 0.1f, z});
+    other->Reset(Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(other->IsFixed());
+    EXPECT_EQ(other->cnt1, 1);
+    EXPECT_EQ(other->CurrentPoint, std::make_pair(-1, 0));
+    EXPECT_EQ(GameRoot::Instance()->GetPlayerData().ErrorCount, 0);
+    Frames(7);
+    EXPECT_EQ(other->GetNode()->Position(), Vector3(1.0f, 2.0f, 3.0f));
+}
