@@ -35,11 +35,16 @@ std::string ZipError(int code) {
     return text;
 }
 
-// Entry paths are data; an error line quotes at most this much of one.
+// Entry paths and decoders' reasons are data; an error line quotes at most this much of one.
+std::string ShortText(const std::string& text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t cut = max;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string ShortPath(const std::string& path) {
-    constexpr size_t kMax = 120;
-    return path.size() <= kMax ? path
-                               : path.substr(0, kMax) + "... (" + std::to_string(path.size()) + " bytes)";
+    return ShortText(path, 120);
 }
 
 // The file's identity: a file replaced or rewritten at the same path is read afresh.
@@ -370,7 +375,9 @@ Asset* AssetBundle::LoadCounted(const std::string& name, bool acquire) {
     impl_->decoding.erase(assetName);
     if (!asset) {
         impl_->failed.insert(assetName);
-        Log::Error("bundle '" + name_ + "': asset '" + ShortPath(assetName) + "' is corrupt: " + error,
+        // Decoders' reasons may quote the content (a JSON parser quotes its whole last token).
+        Log::Error("bundle '" + name_ + "': asset '" + ShortPath(assetName) +
+                       "' is corrupt: " + ShortText(error, 240),
                    kOrigin);
         return nullptr;
     }

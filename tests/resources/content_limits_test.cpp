@@ -2,6 +2,7 @@
 // refused, and none costs more than a small multiple of its own bytes in memory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -219,6 +220,24 @@ TEST_F(ContentLimitsTest, ZipEntriesAreRefusedOnTheirDeclaredSizeBeforeInflating
         EXPECT_LT(peak, 2u << 20) << "the entry was never inflated into memory";
         std::printf("%s: %zu KB zip, peak heap %zu KB\n", c.what, zip.size() >> 10, peak >> 10);
     }
+}
+
+TEST_F(ContentLimitsTest, ACorruptEntryIsReportedInAShortLine) {
+    // JSON whose parser error would quote a megabyte-long token.
+    const std::string json = "{\"k\": \"" + std::string(1u << 20, 'q');
+    int code = 0;
+    zip_t* zip = zip_open((dir_ / "broken.bundle").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(zip, nullptr);
+    zip_file_add(zip, "clip.anim", zip_source_buffer(zip, json.data(), json.size(), 0), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+
+    engine::ScopedLogCapture log;
+    engine::AssetBundle* bundle = engine::AssetBundle::LoadFromFile(dir_.string(), "broken.bundle");
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->LoadAsset("clip"), nullptr);
+    ASSERT_EQ(log->Count(engine::LogSeverity::Error), 1u);
+    EXPECT_LT(log->Entries().back().message.size(), 500u);
+    EXPECT_TRUE(log->Contains(engine::LogSeverity::Error, "clip"));
 }
 
 TEST_F(ContentLimitsTest, ForgedRecordsAreRefusedOrCostASmallMultipleOfTheirSize) {
