@@ -39,12 +39,12 @@ uint64_t Camera::VisualHash() const {
 
 void Camera::SetTargetSize(int width, int height) {
     targetSize_ = glm::ivec2(width, height);
-    if (GetNode()) GetWorld().RequestRedraw();
+    if (GetNode()) GetWorld().RequestRedrawOf(GetNode());
 }
 
 void Camera::ClearTargetSize() {
     targetSize_.reset();
-    if (GetNode()) GetWorld().RequestRedraw();
+    if (GetNode()) GetWorld().RequestRedrawOf(GetNode());
 }
 
 Camera::Camera() {

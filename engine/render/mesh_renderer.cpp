@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 void Redraw(const Component& c) {
-    if (c.GetNode()) c.GetWorld().RequestRedraw();
+    if (c.GetNode()) c.GetWorld().RequestRedrawOf(c.GetNode());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled || IsDestroyed()) return;
     enabled_ = enabled;
-    if (node_) node_->GetWorld().RequestRedraw();
+    if (node_) node_->GetWorld().RequestRedrawOf(node_);
     if (awoken_ && node_->ActiveInHierarchy()) node_->GetWorld().NotifyActivation(this, enabled);
 }
 

@@ -33,7 +33,6 @@ void Node::SetKeptAcrossLoads(bool kept) {
 void Node::SetActive(bool active) {
     if (activeSelf_ == active || IsDestroyed()) return;
     activeSelf_ = active;
-    world_->RequestRedraw();
     RefreshActiveInHierarchy();
 }
 
@@ -41,6 +40,7 @@ void Node::RefreshActiveInHierarchy() {
     bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    world_->RequestRedraw();  // shown or hidden
     // A component callback may add components; index so that growth is safe.
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -106,7 +106,7 @@ void Node::SetSiblingIndex(int index) {
     int last = static_cast<int>(siblings.size()) - 1;
     int to = std::clamp(index, 0, last);
     if (to == from) return;
-    world_->RequestRedraw();  // sibling order is drawing order in UI
+    world_->RequestRedrawOf(this);  // sibling order is drawing order in UI
     auto begin = siblings.begin();
     if (to < from)
         std::rotate(begin + to, begin + from, begin + from + 1);
@@ -150,7 +150,7 @@ Node* Node::FindInDescendants(std::string_view name) const {
 // --- transform ---
 
 void Node::MarkDirty() {
-    world_->RequestRedraw();
+    world_->RequestRedrawOf(this);
     // A clean node always has clean ancestors, so a dirty node's subtree is dirty already.
     if (dirty_) return;
     dirty_ = true;
@@ -244,7 +244,7 @@ Component* Node::Attach(std::unique_ptr<Component> component) {
     c->node_ = this;
     components_.push_back(std::move(component));
     world_->Register(c);
-    world_->RequestRedraw();
+    world_->RequestRedrawOf(this);
     if (activeInHierarchy_ && !IsDestroyed()) world_->NotifyActivation(c, true);
     return c;
 }
@@ -255,7 +255,7 @@ void Node::RemoveComponent(Component* component) {
     if (it == components_.end()) return;
     world_->Unregister(component);
     components_.erase(it);
-    world_->RequestRedraw();
+    world_->RequestRedrawOf(this);
 }
 
 void Node::MarkSubtreeDestroyed() {

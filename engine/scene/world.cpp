@@ -47,7 +47,6 @@ void World::MakeCurrent() {
 Node* World::CreateNode(std::string name, Node* parent) {
     std::unique_ptr<Node> node(new Node(this, std::move(name)));
     Node* raw = node.get();
-    RequestRedraw();
     if (parent && !parent->IsDestroyed()) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(node));
@@ -55,6 +54,7 @@ Node* World::CreateNode(std::string name, Node* parent) {
     } else {
         AddRoot(std::move(node));
     }
+    RequestRedrawOf(raw);
     return raw;
 }
 
@@ -138,16 +138,16 @@ void World::NotifyActivation(Component* c, bool becameActive) {
 
 void World::Destroy(Node* node) {
     if (!node || node->IsDestroyed() || node->world_ != this) return;
+    RequestRedrawOf(node);
     node->MarkSubtreeDestroyed();
     destroyNodePtrs_.push_back(node);
-    RequestRedraw();
 }
 
 void World::Destroy(Component* c) {
     if (!c || c->IsDestroyed()) return;
     c->MarkDestroyed();
     destroyComponentPtrs_.push_back(c);
-    RequestRedraw();
+    RequestRedrawOf(c->GetNode());
 }
 
 void World::UnloadScene() {

@@ -112,6 +112,11 @@ class World {
     // anything else that changes the picture. The render phase draws a new picture only when it was
     // called since the last frame.
     void RequestRedraw() { redraw_ = true; }
+    // The same for a change to this node or to something on it; nothing while the node is not drawn
+    // (inactive in the hierarchy): showing it again asks by itself.
+    void RequestRedrawOf(const Node* node) {
+        if (node && node->ActiveInHierarchy()) redraw_ = true;
+    }
     // Whether this frame's picture may differ from the last one shown.
     bool RedrawRequested() const { return redraw_ || drawing_; }
     // Something runs on its own this frame (a live tween, particles, a routine): the next frame is

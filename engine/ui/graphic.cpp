@@ -14,7 +14,7 @@ RectTransform* Graphic::Rect() const {
 void Graphic::SetTint(const glm::vec4& tint) {
     if (tint == tint_) return;
     tint_ = tint;
-    if (GetNode()) GetWorld().RequestRedraw();
+    if (GetNode()) GetWorld().RequestRedrawOf(GetNode());
 }
 
 uint64_t Graphic::VisualHash() const {

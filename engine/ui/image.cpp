@@ -66,7 +66,7 @@ void Image::SetFillAmount(float amount) {
     const float clamped = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
     if (clamped == fillAmount_) return;
     fillAmount_ = clamped;
-    if (GetNode()) GetWorld().RequestRedraw();
+    if (GetNode()) GetWorld().RequestRedrawOf(GetNode());
 }
 
 uint64_t Image::VisualHash() const {

@@ -58,7 +58,7 @@ void RectTransform::Apply() {
     Node* node = GetNode();
     if (!node) return;
     // The rect's size and anchors shape what is drawn even when the node itself stays put.
-    node->GetWorld().RequestRedraw();
+    node->GetWorld().RequestRedrawOf(node);
     if (drivenByCanvas_) return;
     const glm::vec3 local = node->LocalPosition();
     const glm::vec3 wanted(AnchorReference() + anchored_, local.z);

@@ -168,6 +168,33 @@ TEST_F(RedrawTest, SettingWhatIsAlreadyThereChangesNothing) {
     EXPECT_TRUE(world_.IsStill());
 }
 
+TEST_F(RedrawTest, ChangesToHiddenNodesAskForNothingAndShowingThemDoes) {
+    node_->SetActive(false);
+    world_.Step();
+    EXPECT_TRUE(probe_.asked) << "hiding is a change";
+    world_.Step();
+    ASSERT_TRUE(world_.IsStill());
+
+    // An endless pulse on a hidden label, say: none of it is drawn.
+    child_->SetLocalScale({1.5f, 1.5f, 1.5f});
+    child_->SetLocalPosition({0, 3, 0});
+    mesh_->SetMesh("cylinder");
+    mesh_->SetEnabled(false);
+    world_.CreateNode("under hidden", child_);
+    child_->AddComponent<MeshRenderer>();
+    child_->SetActive(false);
+    world_.Step();
+    EXPECT_FALSE(probe_.asked);
+    EXPECT_TRUE(world_.IsStill());
+
+    child_->SetActive(true);  // still under the hidden node_
+    world_.Step();
+    EXPECT_FALSE(probe_.asked);
+    node_->SetActive(true);
+    world_.Step();
+    EXPECT_TRUE(probe_.asked) << "shown again";
+}
+
 TEST_F(RedrawTest, PublicFieldsThatShapeThePictureChangeTheVisualHash) {
     Material shared("shared");
     mesh_->SetSharedMaterial(&shared);
