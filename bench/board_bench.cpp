@@ -172,6 +172,21 @@ void BM_DragFrame21(benchmark::State& state) {
 }
 BENCHMARK(BM_DragFrame21)->Unit(benchmark::kMicrosecond);
 
+// The same world and wave without a drag: what the rest of the game costs and allocates per frame.
+void BM_IdleFrame21(benchmark::State& state) {
+    Game g(kLevel21);
+    if (!g.Board()) {
+        state.SkipWithError("the game did not start on the built data");
+        return;
+    }
+    g.world.RunFrames(120);
+    const long before = g_allocations.load();
+    for (auto _ : state) g.world.Step();
+    state.counters["allocs/frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_IdleFrame21)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -200,11 +200,11 @@ void BlockItem::Reset(const Vector3& position) {
 }
 
 void BlockItem::StopTweens() {
+    // The cubes are only animated inside the placement sequence, which goes with its handle; every other
+    // tween (tray scale-in, pick-up, return, hint) is on the item's own node.
     animation_.Kill(false);
     animation_ = {};
-    engine::Node* node = GetNode();
-    engine::Tweens::Kill(node);
-    for (size_t i = 0; i < node->ChildCount(); ++i) engine::Tweens::Kill(node->GetChild(i));
+    engine::Tweens::Kill(GetNode());
 }
 
 void BlockItem::OnDestroy() {

@@ -180,10 +180,17 @@ engine::Material* MapManager::GetMaterial(const std::string& materialName) {
             }
         }
     }
+    // The cache hands out the same material for a key while it holds it; remembering it per name spares
+    // a table lookup and a load per cube when a board is built.
+    if (auto known = materialByName_.find(materialName); known != materialByName_.end()) return known->second;
     const std::string path = mMaterialData.GetPath(materialName);
     engine::Material* material =
         path.empty() ? nullptr : ResourceManager::Instance()->LoadResource<engine::Material>(path);
-    if (!material) engine::Log::Info("材质获取失败， 名称：" + materialName + " 路径：" + path);
+    if (!material) {
+        engine::Log::Info("材质获取失败， 名称：" + materialName + " 路径：" + path);
+        return nullptr;
+    }
+    materialByName_.emplace(materialName, material);
     return material;
 }
 
@@ -304,8 +311,15 @@ void MapManager::CreateBlocks(const MapData& mapData, const std::vector<Block>& 
             if (isFixed) placeDict[p] = cube;
         }
         const float n = static_cast<float>(std::max<size_t>(block.value.size(), 1));
-        itemNode->SetPosition({std::floor(sum.x / n), sum.y / n, std::floor(sum.z / n)});
-        for (engine::Node* cube : cubeScratch_) cube->SetParent(itemNode, true);
+        const Vector3 itemPosition{std::floor(sum.x / n), sum.y / n, std::floor(sum.z / n)};
+        itemNode->SetPosition(itemPosition);
+        // The item is unrotated at scale 1 (GetBlockItem), so a cube keeps its world position with the
+        // offset as its local one; no inverse transform per cube.
+        for (engine::Node* cube : cubeScratch_) {
+            const Vector3 world = cube->Position();
+            cube->SetParent(itemNode, false);
+            cube->SetLocalPosition(world - itemPosition);
+        }
 
         item->Init(this, isFixed);
         item->mIsFixed = isFixed;

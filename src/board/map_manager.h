@@ -118,6 +118,8 @@ class MapManager {
     std::vector<Block> fallScratch_;
     std::vector<Block> fixedScratch_;
     std::vector<engine::Node*> cubeScratch_;
+    // Materials already loaded through the cache, by colour name.
+    std::unordered_map<std::string, engine::Material*> materialByName_;
     // Raised by every clear: a delayed step of an earlier board finds it changed and does nothing.
     int boardGeneration_ = 0;
 };
