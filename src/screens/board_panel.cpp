@@ -191,19 +191,20 @@ void BoardPanel::OnDestroy() {
     });
     quietly(
         [&] { EventCenter::RemoveListener("Event_SaveFailed", CallBack(this, &BoardPanel::OnSaveFailed)); });
-    // The facade outlives no panel in the game, but a callback into a destroyed panel must not stay.
-    if (engine::World::Current())
+    // A callback into a destroyed panel must not stay with the facade. Only a live facade is asked: the
+    // singletons would make new ones while the world goes away.
+    if (auto* sdk = GetWorld().FindFirstActive<SDKFacade>())
         quietly([&] {
-            SDKFacade::Instance()->RemoveADAction("LevelTips", CallBack(this, &BoardPanel::OnTipEvent));
-            SDKFacade::Instance()->RemoveADAction("LevelSkip", CallBack(this, &BoardPanel::OnLevelSkip));
+            sdk->RemoveADAction("LevelTips", CallBack(this, &BoardPanel::OnTipEvent));
+            sdk->RemoveADAction("LevelSkip", CallBack(this, &BoardPanel::OnLevelSkip));
         });
     for (const ButtonHook& hook : buttonHooks_)
         if (engine::Button* b = hook.button.Get()) b->onClick.RemoveListener(hook.id);
     buttonHooks_.clear();
     startTween.Pause();
     startTween.Kill();
-    if (saveNoticeTimer_ >= 0 && engine::World::Current())
-        TimerSys::Instance()->DeleteTimeTask(saveNoticeTimer_);
+    if (auto* timers = GetWorld().FindFirstActive<TimerSys>(); timers && saveNoticeTimer_ >= 0)
+        timers->DeleteTimeTask(saveNoticeTimer_);
 }
 
 void BoardPanel::Update() {

@@ -73,8 +73,9 @@ void FinishedPanel::OnDestroy() {
         if (engine::Button* b = hook.button.Get()) b->onClick.RemoveListener(hook.id);
     buttonHooks_.clear();
     tapPulse_.Kill();
-    if (engine::World::Current()) try {
-            SDKFacade::Instance()->RemoveADAction("Complete", CallBack(this, &FinishedPanel::Fly));
+    // Only a live facade is asked: the singletons would make new ones while the world goes away.
+    if (auto* sdk = GetWorld().FindFirstActive<SDKFacade>()) try {
+            sdk->RemoveADAction("Complete", CallBack(this, &FinishedPanel::Fly));
         } catch (const std::exception&) {
         }
 }
