@@ -19,6 +19,7 @@ namespace {
 using engine::Node;
 using engine::TimelineAsset;
 using engine::TimelinePlayer;
+using engine::TimelineTrack;
 using nlohmann::json;
 
 std::unique_ptr<TimelineAsset> Timeline(const json& j) {
@@ -122,6 +123,33 @@ TEST(TimelineSampling, MalformedClipIsSkippedWithOneWarningOthersStay) {
     EXPECT_EQ(clips[0].start, 2.0f);
     EXPECT_NE(error.find("[time, x, y, z]"), std::string::npos) << error;
     EXPECT_EQ(log->Count(engine::LogSeverity::Warning, "track 'T'"), 1u);
+}
+
+TEST(TimelineSampling, EveryMalformedTransformClipIsSkippedWithoutThrowing) {
+    engine::ScopedLogCapture log;
+    const json cases[] = {
+        {{"position", "up"}},               // not a list
+        {{"position", {{"0", 1, 2, 3}}}},   // a non-number
+        {{"position", {{-1, 1, 2, 3}}}},    // a negative time
+        {{"rotation", {{0, 1, 2, 3, 4}}}},  // five numbers
+        {{"scale", {json::object()}}},      // a key that is not a list
+        {{"ease", "Wobbly"}},               // an unknown ease
+        {{"ease", 3}},                      // an ease that is not a name
+        {{"colour", {{0, 1, 1, 1}}}},       // an unknown channel
+    };
+    for (const json& params : cases) {
+        SCOPED_TRACE(params.dump());
+        TimelineTrack track;
+        track.name = "T";
+        track.clips.push_back({0, 1, "transform", params});
+        std::vector<TimelinePlayer::CompiledClip> clips;
+        EXPECT_NO_THROW(clips = TimelinePlayer::CompileTrack(track));
+        EXPECT_TRUE(clips.empty());
+        // Sampling a track with nothing left moves nothing.
+        const TimelinePlayer::Pose pose = TimelinePlayer::SampleTrack(clips, 0.5);
+        EXPECT_FALSE(pose.hasPosition || pose.hasRotation || pose.hasScale);
+    }
+    EXPECT_EQ(log->Count(engine::LogSeverity::Warning, "track 'T'"), std::size(cases));
 }
 
 class TimelinePlayerTest : public ::testing::Test {
