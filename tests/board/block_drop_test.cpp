@@ -3,6 +3,7 @@
 // shake, and one partly off the picture or over filled cells goes back silently.
 #include <gtest/gtest.h>
 
+#include "ads/events_db.h"
 #include "board_test_support.h"
 #include "engine/physics/box_collider.h"
 #include "input/touch_manager.h"
@@ -99,8 +100,15 @@ TEST_F(BlockDropTest, ADropBesideItsCellsOnFreeCellsIsAnErrorWithAShake) {
     EXPECT_EQ(item->GetNode()->LocalRotation(), glm::quat(1, 0, 0, 0));
     EXPECT_EQ(item->GetNode()->LocalScale(), Vector3(1.0f));
     EXPECT_EQ(item->GetNode()->Parent(), Board()->groupParent);
-    // Saved at once.
+    // Saved at once, and reported.
     EXPECT_EQ(LoadPlayerData().ErrorCount, 1);
+    size_t reported = 0;
+    for (const EventRecord& e : EventsDb::Shared().ReadAll("stats"))
+        if (e.Name == "NLevel_Error") {
+            ++reported;
+            EXPECT_NE(e.Parameters.find("00004"), std::string::npos) << e.Parameters;
+        }
+    EXPECT_EQ(reported, 1u);
 }
 
 TEST_F(BlockDropTest, ADropOffThePictureGoesBackSilentlyInATenthOfASecond) {

@@ -285,6 +285,23 @@ TEST_F(BoardConstructionTest, OnTheFirstLevelSinceLaunchFillersWaitHalfASecond) 
     EXPECT_EQ(board->fillParent->Position().y, -1.0f);
 }
 
+TEST_F(BoardConstructionTest, ClearingABoardThatWasNeverBuiltDoesNothing) {
+    MapManager fresh;
+    engine::Node* container = world.CreateNode("FreshContainer");
+    engine::Node* parents[6];
+    for (engine::Node*& p : parents) p = world.CreateNode("Parent", container);
+    fresh.Init(parents[0], parents[1], parents[2], parents[3], parents[4], parents[5]);
+    log->Clear();
+    fresh.ClearMapNode();
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
+    EXPECT_EQ(parents[5]->Position(), Vector3(0.0f));
+    for (engine::Node* p : parents) EXPECT_EQ(p->ChildCount(), 0u);
+    // And a manager without parents (before Init) clears as well.
+    MapManager bare;
+    bare.ClearMapNode();
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
+}
+
 TEST_F(BoardConstructionTest, ClearingGivesEveryNodeBackAndAClearBoardStaysClear) {
     MapManager* board = Board();
     board->ClearMapNode();
