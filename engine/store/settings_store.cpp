@@ -514,10 +514,8 @@ bool SettingsStore::Save() {
         ReportFailure("cannot save settings store " + path_ + ": the store is not open");
         return false;
     }
-    if (!HasUnsavedChanges()) {
-        ReportSuccess();
-        return true;
-    }
+    // Nothing written proves nothing about a failing store: it stays failing until a write succeeds.
+    if (!HasUnsavedChanges()) return true;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (WritePending()) {
             pending_.clear();
