@@ -231,7 +231,41 @@ void TweenManager::Tick(World& world) {
     ReleasePending();
     // A tween in its delay or paused changes nothing yet, but its frames must keep coming; what it
     // moves asks for the redraw through the setters it writes.
-    if (!runners_.empty()) world.KeepRunning();
+    for (const Runner& r : runners_)
+        if (RunnerNeedsFrames(r)) {
+            world.KeepRunning();
+            break;
+        }
+}
+
+namespace {
+
+bool TweenNeedsFrames(const tween_detail::TweenSlot& t) {
+    using tween_detail::TweenKind;
+    if (t.onComplete) return true;
+    switch (t.kind) {
+        case TweenKind::Volume:
+        case TweenKind::Float:
+        case TweenKind::Vec3:
+        case TweenKind::Vec4:
+            return true;  // what they drive is not a node the world can see
+        default:
+            break;
+    }
+    const Node* node = t.target.Get();
+    // A gone target ends the tween in the next frame, which should come.
+    return !node || node->ActiveInHierarchy();
+}
+
+}  // namespace
+
+bool TweenManager::RunnerNeedsFrames(const Runner& r) const {
+    if (!r.sequence) return TweenNeedsFrames(tweens_[r.index]);
+    const tween_detail::SequenceSlot& s = sequences_[r.index];
+    if (s.onComplete) return true;
+    for (const tween_detail::SequenceItem& item : s.items)
+        if (item.tween == tween_detail::kNoIndex || TweenNeedsFrames(tweens_[item.tween])) return true;
+    return false;
 }
 
 bool TweenManager::StepTween(uint32_t index, uint32_t generation) {

@@ -82,6 +82,10 @@ class TweenManager final : public FrameSystem {
     tween_detail::TweenSlot* InnerAt(const tween_detail::SequenceItem& item);
     int ExtraIncrements(const tween_detail::SequenceSlot& s, const tween_detail::TweenSlot& t) const;
 
+    // Whether what a runner does shows or matters before the frame after next: anything but tweens of
+    // nodes that are not drawn (an endless pulse on a hidden label), with nothing to call back.
+    bool RunnerNeedsFrames(const Runner& r) const;
+
     void MarkTweenDead(uint32_t index);
     void MarkSequenceDead(uint32_t index);
     void ReleasePending();

@@ -249,6 +249,39 @@ TEST_F(RedrawTest, ALiveTweenKeepsFramesComingUntilItEnds) {
     EXPECT_LE(frames, 50);
 }
 
+TEST_F(RedrawTest, AnEndlessPulseOnAHiddenNodeNeedsNoFrames) {
+    Node* label = world_.CreateNode("label", node_);
+    Tweens::Sequence()
+        .Append(Tweens::Scale(label, 1.2f, 0.75f))
+        .Append(Tweens::Scale(label, 1.0f, 0.75f))
+        .SetLoops(-1);
+    world_.RunFrames(3);
+    EXPECT_FALSE(world_.IsStill()) << "the pulse shows";
+    label->SetActive(false);
+    world_.RunFrames(2);
+    EXPECT_TRUE(world_.IsStill()) << "nothing of it is drawn";
+    node_->SetActive(false);
+    label->SetActive(true);
+    world_.RunFrames(2);
+    EXPECT_TRUE(world_.IsStill()) << "shown itself, but under a hidden parent";
+    node_->SetActive(true);
+    world_.Step();
+    EXPECT_FALSE(world_.IsStill());
+    world_.Step();
+    EXPECT_FALSE(world_.IsStill()) << "pulsing again";
+
+    // With something to call back, the timing matters whatever is drawn.
+    Node* hidden = world_.CreateNode("hidden");
+    hidden->SetActive(false);
+    bool called = false;
+    Tweens::LocalMoveX(hidden, 2.0f, 0.1f).OnComplete([&] { called = true; });
+    label->SetActive(false);
+    world_.Step();
+    EXPECT_FALSE(world_.IsStill());
+    world_.RunFrames(10);
+    EXPECT_TRUE(called);
+}
+
 TEST_F(RedrawTest, ParticlesAndTrailsKeepFramesComingWhileTheyShow) {
     Node* fx = world_.CreateNode("fx");
     fx->SetActive(false);
