@@ -30,6 +30,7 @@ void ReleaseMarks(engine::Node* cube) {
 }  // namespace
 
 void BlockItem::Init(MapManager* mapManager, bool bFixed) {
+    ++uses_;
     engine::Node* node = GetNode();
     node->SetTag("Group");
     mMapManager = mapManager;
@@ -165,6 +166,8 @@ void BlockItem::Reset(const Vector3& position) {
     // its placement twice.
     if (mIsFixed || !mMapManager) return;
     engine::Node* node = GetNode();
+    // An item emptied by a board cleared in the middle of a drag has nothing left to judge.
+    if (node->ChildCount() == 0) return;
     CurrentPoint = {-100, -100};
     Item();
 

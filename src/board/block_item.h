@@ -24,6 +24,8 @@ class BlockItem : public engine::Component {
     void Reset(const Vector3& position);
     // Stops the placement, return or hint animation without running its end (the board is cleared).
     void StopTweens();
+    // Raised by every Init: a pooled item given out again for another block reads as another item.
+    int Uses() const { return uses_; }
 
     bool mIsFixed = false;
     Block ThisBlock;
@@ -53,4 +55,5 @@ class BlockItem : public engine::Component {
     void FinishPlacement();
 
     engine::SequenceHandle animation_;
+    int uses_ = 0;
 };

@@ -65,7 +65,12 @@ void TouchManager::OnApplicationFocus(bool /*hasFocus*/) {
     OnClickExit();
 }
 
+void TouchManager::DropStaleBlock() {
+    if (mDragTransform && mDragTransform->Uses() != dragUses_) mDragTransform = nullptr;
+}
+
 void TouchManager::Update() {
+    DropStaleBlock();
     engine::World& world = GetWorld();
     const engine::InputState& input = world.GetInput();
     if (input.PrimaryDown()) {
@@ -99,6 +104,7 @@ void TouchManager::Press() {
     if (!block || !block->isClick) return;
 
     mDragTransform = block;
+    dragUses_ = block->Uses();
     mIsDrag = true;
     OnClickEnter();
     GameRoot::Haptic(engine::HapticFeedback::LightImpact);
@@ -167,6 +173,7 @@ void TouchManager::Move() {
 }
 
 void TouchManager::OnClickExit() {
+    DropStaleBlock();
     BlockItem* block = mDragTransform;
     if (!block) return;
     block->IsVerify = false;

@@ -40,9 +40,13 @@ class TouchManager : public ComponentSingleton<TouchManager> {
     void Update() override;
 
   private:
+    // Forgets a drag whose block the board took back (a level rebuilt under the finger).
+    void DropStaleBlock();
     void Press();
     void Move();
     void OnClickEnter();
     void TouchMove();
     void OnClickExit();
+
+    int dragUses_ = 0;  // the dragged item's Uses() at pick-up
 };

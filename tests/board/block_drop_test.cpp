@@ -212,3 +212,37 @@ TEST_F(BlockDropTest, AColliderHalfACellWiderThanTheCubesOnEverySide) {
         EXPECT_FLOAT_EQ(item->bottom, minZ);
     }
 }
+
+TEST_F(BlockDropTest, ABoardRebuiltUnderADragCountsNoErrorOnRelease) {
+    BlockItem* item = WaveBlock(0);
+    const auto shift = WrongShift(item);
+    ASSERT_TRUE(shift.has_value());
+    engine::InputState& input = world.GetInput();
+    input.QueuePointerDown(ScreenOf(item->GetNode()->Position()));
+    Frames(1);
+    ASSERT_EQ(TouchManager::Instance()->mDragTransform, item);
+    // Held over free cells that are not its own: a release here would be a wrong drop.
+    const Point first = item->ThisBlock.value.front();
+    const Vector3 goal = CellCentre(Point(first.X() + shift->X(), first.Y() + shift->Y()));
+    for (int i = 0; i < 90; ++i) {
+        const glm::vec3 cube = item->GetNode()->GetChild(0)->Position();
+        input.QueuePointerMove(input.PointerPosition() +
+                               (ScreenOf({goal.x, cube.y, goal.z}) - ScreenOf(cube)) * 0.5f);
+        Frames(1);
+    }
+    ASSERT_EQ(item->cnt1 + item->cnt2, 0);
+    Game()->LoadGame();  // a retry while the finger is down
+    input.QueuePointerUp(input.PointerPosition());
+    Frames(1);
+    EXPECT_EQ(GameRoot::Instance()->GetPlayerData().ErrorCount, 0);
+    EXPECT_EQ(TouchManager::Instance()->mDragTransform, nullptr);
+    EXPECT_FALSE(TouchManager::Instance()->mIsDrag);
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
+    EXPECT_FALSE(Board()->CurrentBlockItems.empty()) << "the new level's wave is dealt";
+    // The item was given out again for a block of the new board; the release must not judge it.
+    EXPECT_TRUE(Board()->fixedBlocks.empty());
+    for (BlockItem* b : Board()->fallBlocks) EXPECT_FALSE(b->IsFixed());
+    for (BlockItem* b : Board()->CurrentBlockItems) EXPECT_FALSE(b->IsFixed());
+    Frames(40);
+    EXPECT_TRUE(Board()->fixedBlocks.empty());
+}
