@@ -1,0 +1,265 @@
+// The game's screens drawn offscreen at 540 x 960 from the real data, at the moments a player sees
+// them: loading, the first level's guide hand, the settings fold-out mid-play, praise between waves and
+// the level-complete screen. Each picture is written to the screenshot folder, and each is checked for
+// what must be visible: inside the screen, clear of the banner strip and (for the HUD) of the tray.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "ads/ad_overlay.h"
+#include "board/block_item.h"
+#include "board/map_manager.h"
+#include "engine/camera/camera.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screenshot.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "game/game_manager.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+
+struct ScreenRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Overlaps(const ScreenRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Inside(float w, float h) const {
+        return x0 >= -0.5f && y0 >= -0.5f && x1 <= w + 0.5f && y1 <= h + 0.5f;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenRect& r) {
+    return out << "(" << r.x0 << ", " << r.y0 << ") - (" << r.x1 << ", " << r.y1 << ")";
+}
+
+class ScreensRenderTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::WindowOptions options;
+        options.offscreen = true;
+        options.msaaSamples = 0;
+        options.width = kWidth;
+        options.height = kHeight;
+        if (!window_.Open(world, options)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
+        ASSERT_TRUE(renderer_.Init(window_));
+        world.AddSystem(engine::FramePhase::Render, &renderer_);
+        std::filesystem::create_directories(CUBEFILL_SCREENSHOT_DIR);
+    }
+    void TearDown() override {
+        if (window_.IsOpen()) {
+            world.RemoveSystem(&renderer_);
+            renderer_.Shutdown();
+            window_.Close();
+        }
+        GameFixture::TearDown();
+    }
+
+    void Start(int levelId) {
+        PlayerData player;
+        player.levelId = levelId;
+        Boot(player, kWidth, kHeight);
+        overlay_ = InstallAdPresenter(AdPresentation::Placeholder);
+        ASSERT_NE(overlay_, nullptr);
+    }
+
+    engine::Node* Named(const std::string& name) const {
+        for (engine::RectTransform* rect : world.FindAll<engine::RectTransform>())
+            if (rect->GetNode()->Name() == name) return rect->GetNode();
+        return nullptr;
+    }
+    static ScreenRect RectOf(engine::Node* node) {
+        const auto c = node->GetComponent<engine::RectTransform>()->GetWorldCorners();
+        ScreenRect r{c[0].x, c[0].y, c[0].x, c[0].y};
+        for (const auto& p : c) {
+            r.x0 = std::min(r.x0, p.x);
+            r.y0 = std::min(r.y0, p.y);
+            r.x1 = std::max(r.x1, p.x);
+            r.y1 = std::max(r.y1, p.y);
+        }
+        return r;
+    }
+    // The tray as it shows on screen: every cube of the blocks waiting in it.
+    ScreenRect TrayRect() const {
+        ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+        for (BlockItem* item : Board()->CurrentBlockItems) {
+            if (item->IsFixed()) continue;
+            for (size_t i = 0; i < item->GetNode()->ChildCount(); ++i) {
+                const glm::vec3 centre = item->GetNode()->GetChild(i)->Position();
+                for (float dx : {-0.5f, 0.5f})
+                    for (float dz : {-0.5f, 0.5f}) {
+                        const glm::vec2 p = ScreenOf(centre + glm::vec3(dx, 0.0f, dz));
+                        r.x0 = std::min(r.x0, p.x);
+                        r.y0 = std::min(r.y0, p.y);
+                        r.x1 = std::max(r.x1, p.x);
+                        r.y1 = std::max(r.y1, p.y);
+                    }
+            }
+        }
+        return r;
+    }
+
+    // The named element is shown, on screen, clear of the banner and (unless it may cover the tray) of
+    // the tray.
+    void ExpectVisible(const std::string& name, bool clearOfTray = true) {
+        SCOPED_TRACE(name);
+        engine::Node* node = Named(name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->ActiveInHierarchy());
+        const ScreenRect r = RectOf(node);
+        EXPECT_GT(r.x1 - r.x0, 1.0f);
+        EXPECT_GT(r.y1 - r.y0, 1.0f);
+        EXPECT_TRUE(r.Inside(kWidth, kHeight)) << r;
+        // The banner comes with the first level; where it shows, nothing may cover it.
+        if (overlay_->BannerShown()) {
+            EXPECT_FALSE(r.Overlaps(RectOf(overlay_->BannerNode()))) << r << " covers the banner";
+        }
+        if (clearOfTray && !Board()->CurrentBlockItems.empty()) {
+            EXPECT_FALSE(r.Overlaps(TrayRect())) << r << " covers the tray " << TrayRect();
+        }
+    }
+
+    // Writes the frame and checks it is a picture, not one flat colour.
+    void Shoot(const std::string& file) {
+        Frames(1);
+        const std::string path = std::string(CUBEFILL_SCREENSHOT_DIR) + "/" + file;
+        ASSERT_TRUE(renderer_.SaveScreenshot(path));
+        const engine::Image8 image = renderer_.CaptureFrame();
+        ASSERT_EQ(image.width, kWidth);
+        ASSERT_EQ(image.height, kHeight);
+        std::set<uint32_t> colours;
+        for (int y = 0; y < image.height; y += 16)
+            for (int x = 0; x < image.width; x += 16) {
+                const uint8_t* p = image.At(x, y);
+                colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            }
+        EXPECT_GT(colours.size(), 8u) << path << " is nearly one colour";
+    }
+
+    int Unplaced() const {
+        int n = 0;
+        for (BlockItem* item : Board()->CurrentBlockItems)
+            if (!item->IsFixed()) ++n;
+        return n;
+    }
+    // Places every block of the current wave.
+    void PlayWave() {
+        for (int guard = 0; guard < 16 && Unplaced() > 0; ++guard) {
+            PlaceOneBlock();
+            Frames(2);
+        }
+        ASSERT_EQ(Unplaced(), 0);
+    }
+
+    void PlaceOneBlock() {
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                for (BlockItem* item : Board()->CurrentBlockItems)
+                    if (!item->IsFixed() && item->isClick && item->GetNode()->LocalScale().x > 0.99f)
+                        return true;
+                return false;
+            },
+            5 * 60));
+        for (BlockItem* item : Board()->CurrentBlockItems)
+            if (!item->IsFixed() && item->isClick) {
+                DragBlockHome(item);
+                return;
+            }
+    }
+
+    // Waits for the board panel's start button (a level other than the first of a run) and taps it.
+    void TapStart() {
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                engine::Node* start = Named("btn_Start");
+                return start && start->ActiveInHierarchy();
+            },
+            10 * 60));
+        Frames(30);  // it pops in
+        TapUI(Named("btn_Start"));
+        ASSERT_TRUE(RunUntil([&] { return !Game()->isFirstStart; }, 60));
+    }
+
+    engine::Window window_;
+    engine::Renderer renderer_;
+    AdOverlay* overlay_ = nullptr;
+};
+
+TEST_F(ScreensRenderTest, LoadingScreen) {
+    Start(1);
+    Frames(60);
+    engine::Node* bar = Named("img_Prg");
+    ASSERT_NE(bar, nullptr);
+    const float fill = bar->GetComponent<engine::Image>()->FillAmount();
+    EXPECT_GT(fill, 0.3f);
+    EXPECT_LT(fill, 0.7f);
+    ExpectVisible("Bar");
+    ExpectVisible("Title");
+    Shoot("loading.png");
+}
+
+TEST_F(ScreensRenderTest, FirstLevelWithTheGuideHand) {
+    Start(1);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            engine::Node* hand = Named("img_Hand");
+            return hand && hand->ActiveInHierarchy();
+        },
+        10 * 60));
+    Frames(20);
+    ExpectVisible("img_Hand", false);
+    ExpectVisible("txt_Introduction");
+    ExpectVisible("btn_Hint");
+    Shoot("level1_guide.png");
+}
+
+TEST_F(ScreensRenderTest, SettingsFoldOutOpenMidPlay) {
+    Start(4);
+    TapStart();
+    PlaceOneBlock();
+    Frames(30);
+    TapUI(Named("btn_Setting"));
+    Frames(45);
+    for (const char* name :
+         {"btn_Setting", "btn_Sound", "btn_Vibration", "btn_Levels", "btn_Retry", "btn_Hint", "btn_Skip"})
+        ExpectVisible(name);
+    Shoot("settings_open.png");
+}
+
+TEST_F(ScreensRenderTest, PraiseBetweenWaves) {
+    Start(2);
+    TapStart();
+    PlayWave();
+    ASSERT_TRUE(RunUntil([&] { return Named("txt_Praise") != nullptr; }, 90));
+    Frames(12);
+    ExpectVisible("txt_Praise");
+    EXPECT_FALSE(Named("txt_Praise")->GetComponent<engine::Text>()->text.empty());
+    Shoot("praise.png");
+}
+
+TEST_F(ScreensRenderTest, LevelCompleteScreen) {
+    Start(1);
+    ASSERT_TRUE(RunUntil([&] { return Game() && !Game()->isFirstStart; }, 10 * 60));
+    PlayWave();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            engine::Node* next = Named("btn_Next");
+            return next && next->ActiveInHierarchy();
+        },
+        15 * 60));
+    Frames(30);
+    ExpectVisible("btn_Next");
+    ExpectVisible("CompleteTitle");
+    Shoot("level_complete.png");
+}
+
+}  // namespace
