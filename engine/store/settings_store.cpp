@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -162,6 +164,7 @@ SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
     rc = sqlite3_exec(db_, "PRAGMA quick_check(1)", keepFirstColumn, &check, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     if (check != "ok") {
+        for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
         error = "integrity check: " + check;
         return OpenResult::Broken;
     }
@@ -234,15 +237,15 @@ std::string SettingsStore::SchemaProblem() const {
     return "its \"settings\" table has another shape (" + shape + ")";
 }
 
-SettingsStore::Values SettingsStore::ReadableValues() const {
+SettingsStore::Values SettingsStore::ReadableValues(sqlite3* db) {
     Values values;
-    if (!db_) return values;
+    if (!db) return values;
     // A damaged page ends a scan; reading from both ends still finds the rows on either side of it.
     std::unordered_map<std::string, size_t> seen;
     for (const char* sql : {"SELECT key, value FROM settings ORDER BY rowid",
                             "SELECT key, value FROM settings ORDER BY rowid DESC"}) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) break;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) break;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             const auto* key = static_cast<const char*>(sqlite3_column_blob(statement, 0));
             const int keySize = sqlite3_column_bytes(statement, 0);
@@ -262,8 +265,47 @@ SettingsStore::Values SettingsStore::ReadableValues() const {
     return values;
 }
 
+SettingsStore::Values SettingsStore::SalvageTruncated() const {
+    // SQLite refuses a file shorter than its header says outright; padded back with zero pages (which
+    // read as damaged) the pages that are there can be read. Only for files of a settings store's size.
+    constexpr uint64_t kMaxSalvageBytes = 64ull << 20;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path_, ec);
+    if (ec || size < 100 || size > kMaxSalvageBytes) return {};
+    std::ifstream in(path_, std::ios::binary);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return {};
+    if (bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) return {};
+    auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(bytes[i])); };
+    const uint64_t pageSize = byte(16) << 8 | byte(17);
+    const uint64_t pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+    const uint64_t expected = (pageSize == 1 ? 65536 : pageSize) * pages;
+    if (expected <= size || expected > kMaxSalvageBytes) return {};
+
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(copy);
+        return {};
+    }
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(expected));
+    Values values;
+    if (image) {
+        std::memset(image, 0, static_cast<size_t>(expected));
+        std::memcpy(image, bytes.data(), bytes.size());
+        image[18] = image[19] = 1;  // read as a rollback-journal file: a memory copy has no WAL
+        if (sqlite3_deserialize(copy, "main", image, static_cast<sqlite3_int64>(expected),
+                                static_cast<sqlite3_int64>(expected),
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+            values = ReadableValues(copy);
+        }
+    }
+    sqlite3_close_v2(copy);
+    return values;
+}
+
 bool SettingsStore::StartAfresh(const std::string& reason) {
-    const Values carried = ReadableValues();
+    Values carried = ReadableValues(db_);
+    if (carried.empty()) carried = SalvageTruncated();
     // The damaged file must not be checkpointed into or otherwise written on the way out.
     if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     CloseDatabase();
@@ -284,8 +326,8 @@ bool SettingsStore::StartAfresh(const std::string& reason) {
     }
     const bool written = WriteValues(carried);
     Log::Error("settings store " + path_ + " is damaged (" + reason + "); moved it aside to " + broken +
-                   " and started a fresh store with the " + std::to_string(carried.size()) +
-                   " values still readable" +
+                   " and started a fresh store holding the values still readable (" +
+                   std::to_string(carried.size()) + ")" +
                    (written ? "" : " (which could not be written: " + std::string(sqlite3_errmsg(db_)) + ")"),
                kOrigin);
     return true;

@@ -105,7 +105,10 @@ class SettingsStore {
     bool StartAfresh(const std::string& reason);
     // Called when a read or write found the open file damaged; false when no fresh store could start.
     bool Heal(const std::string& reason);
-    Values ReadableValues() const;
+    // Every row that can still be read from db (the open store, or a salvaged copy of the file).
+    static Values ReadableValues(sqlite3* db);
+    // The rows of a file cut short, read from a copy padded back to its length; empty when it is not that.
+    Values SalvageTruncated() const;
     bool MoveBrokenFileAside(const std::string& error, std::string& brokenPath);
     bool PrepareStatements();
     std::string SchemaProblem() const;

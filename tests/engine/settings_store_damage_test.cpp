@@ -169,8 +169,8 @@ TEST_F(SettingsStoreDamageTest, DamageFoundOnOpenIsSetAsideAndTheReadableValuesC
     const std::vector<Case> cases = {
         {"garbage in an inner page", Garbage(healthy, inner), all - 60, true},
         {"zeroed last page", Zeroed(healthy, pages - 1), all - 60, true},
-        // SQLite refuses a file shorter than its header says at once, so nothing of it can be read.
-        {"cut in half", healthy.substr(0, healthy.size() / 2), 0, false},
+        // Salvaged from a copy padded back to the length its header gives.
+        {"cut in half", healthy.substr(0, healthy.size() / 2), 1, true},
         {"first page intact, the rest garbage",
          [&] {
              std::string bytes = healthy;
