@@ -51,19 +51,21 @@ TEST_F(GameRootTest, TheLoadingBarEntersTheFirstLevelAndRemovesItself) {
     EXPECT_EQ(Game()->levelModel->LevelId(), 1);
 }
 
-TEST_F(GameRootTest, MusicStartsOnlyWithSoundOn) {
-    for (bool sound : {true, false}) {
-        SCOPED_TRACE(sound ? "sound on" : "sound off");
-        TearDown();
-        SetUp();
-        PlayerData player;
-        player.IsSound = sound;
-        Boot(player);
-        Frames(121);
-        engine::AudioSource* music = AudioManager::Instance()->BackgroundSource();
-        EXPECT_EQ(music != nullptr && music->IsPlaying(), sound);
-    }
+class MusicGateTest : public GameFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MusicGateTest, MusicStartsAtTheFirstLevelOnlyWithSoundOn) {
+    PlayerData player;
+    player.IsSound = GetParam();
+    Boot(player);
+    Frames(121);
+    engine::AudioSource* music = AudioManager::Instance()->BackgroundSource();
+    EXPECT_EQ(music != nullptr && music->IsPlaying(), GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sound, MusicGateTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SoundOn" : "SoundOff";
+                         });
 
 TEST_F(GameRootTest, HapticsFollowThePlayersSetting) {
     Boot();
