@@ -126,7 +126,8 @@ engine::Asset* ResourceManager::LoadFromBundle(uint32_t crc, std::optional<engin
     engine::Asset* asset = bundle->AcquireAsset(row->m_AssetName);
     if (asset && type && asset->Type() != *type) {
         engine::Log::Error("bundle '" + bundle->Name() + "': asset '" + row->m_AssetName + "' is a " +
-                               engine::AssetTypeName(asset->Type()) + ", not a " + engine::AssetTypeName(*type),
+                               engine::AssetTypeName(asset->Type()) + ", not a " +
+                               engine::AssetTypeName(*type),
                            "AssetBundle");
         bundle->ReleaseAsset(row->m_AssetName);
         return nullptr;
