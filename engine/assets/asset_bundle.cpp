@@ -69,6 +69,7 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
 }  // namespace
 
 uint64_t AssetBundle::MaxEntryBytes(asset_path::Kind kind) {
+    // Each far above the largest shipped file of its kind (a 28 KB template, a 1 MB song, a 7 KB image).
     switch (kind) {
         case asset_path::Kind::Audio:
             return 64ull << 20;  // minutes of uncompressed sound
@@ -76,8 +77,13 @@ uint64_t AssetBundle::MaxEntryBytes(asset_path::Kind kind) {
             return 32ull << 20;  // a full CJK font
         case asset_path::Kind::Sprite:
             return 16ull << 20;
+        case asset_path::Kind::Material:
+        case asset_path::Kind::Template:
+        case asset_path::Kind::Animation:
+        case asset_path::Kind::Timeline:
+            return 2ull << 20;  // JSON read into a tree, which costs many times its text
         default:
-            return 16ull << 20;  // text and JSON records: far above any shipped one
+            return 8ull << 20;  // text, data and binary records (whose own cap is 8 MB)
     }
 }
 
