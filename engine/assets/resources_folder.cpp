@@ -137,6 +137,9 @@ Asset* ResourcesFolder::Load(const std::string& path) {
     state.decoding.erase(file);
     if (!asset) {
         state.failed.insert(file);
+        // Decoders' reasons may quote the content (a JSON parser quotes its whole last token).
+        if (error.size() > 240)
+            error = error.substr(0, 240) + "... (" + std::to_string(error.size()) + " bytes)";
         Log::Error("resource '" + file + "' is corrupt: " + error, kOrigin);
         return nullptr;
     }
