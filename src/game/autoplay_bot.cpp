@@ -249,11 +249,16 @@ bool AutoplayBot::TapButtons() {
     }
     adSeen_ = world.GetClock().GameTime();
     // The review prompt asks whether the player enjoys the game: "Not now", and play on.
-    if (engine::Node* later = FindActiveButton(world, "btn_Later")) {
-        Tap(later);
-        return true;
-    }
-    if (game->isFirstStart && game->LevelLoaded())
+    GameRoot* root = world.FindFirstActive<GameRoot>();
+    if (root && root->AppReviewNode())
+        if (engine::Node* later = FindActiveButton(world, "btn_Later")) {
+            Tap(later);
+            return true;
+        }
+    // Buttons matter only at the start and the end of a level; in between nothing is looked for.
+    const bool waitingForStart = game->isFirstStart && game->LevelLoaded();
+    if (!waitingForStart && !pictureDone_) return false;
+    if (waitingForStart)
         if (engine::Node* start = FindActiveButton(world, "btn_Start")) {
             Tap(start);
             return true;
