@@ -1,0 +1,97 @@
+// The player bot inside a headless game: it completes levels through the input queue, reports each
+// in one JSON line, and fails the run when a level is not completed within its game-time bound.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/ad_overlay.h"
+#include "game/autoplay_bot.h"
+#include "game/game_root.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+class AutoplayBotTest : public GameFixture {
+  protected:
+    AutoplayBot* AddBot(int levels, double limit) {
+        InstallAdPresenter(AdPresentation::Instant);
+        auto* bot = world.CreateNode("AutoplayBot")->AddComponent<AutoplayBot>();
+        bot->levels = levels;
+        bot->levelTimeLimit = limit;
+        bot->output = [this](const std::string& line) { lines.push_back(line); };
+        return bot;
+    }
+    std::vector<std::string> lines;
+};
+
+TEST(AutoplayResultLine, IsOneJsonObjectInAFixedKeyOrder) {
+    AutoplayLevelResult r;
+    r.level = 1;
+    r.name = "Heart";
+    r.blocks = 3;
+    r.waves = 1;
+    r.errors = 0;
+    r.seconds = 6.24;
+    r.completed = true;
+    EXPECT_EQ(AutoplayResultJson(r),
+              R"({"level":1,"name":"Heart","blocks":3,"waves":1,"errors":0,"seconds":6.2,"completed":true})");
+    r.name = "say \"hi\"";
+    r.completed = false;
+    const nlohmann::json parsed = nlohmann::json::parse(AutoplayResultJson(r));
+    EXPECT_EQ(parsed["name"], "say \"hi\"");
+    EXPECT_EQ(parsed["completed"], false);
+}
+
+TEST_F(AutoplayBotTest, PlaysTwoLevelsFromTheStartButtonOnAndSavesTheNextLevel) {
+    PlayerData player;
+    player.levelId = 4;  // not the first level: the bot must press start
+    Boot(player);
+    AutoplayBot* bot = AddBot(2, 120.0);
+    ASSERT_TRUE(RunUntil([&] { return bot->Done(); }, 2 * 130 * 60));
+    EXPECT_TRUE(bot->Succeeded());
+    ASSERT_EQ(lines.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        const nlohmann::json level = nlohmann::json::parse(lines[i]);
+        EXPECT_EQ(level["level"], 4 + i);
+        EXPECT_EQ(level["completed"], true);
+        EXPECT_EQ(level["errors"], 0);
+        EXPECT_GT(level["blocks"].get<int>(), 0);
+    }
+    EXPECT_EQ(lines.back(), "autoplay: 2/2 levels completed");
+    Frames(2);
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 6);
+    EXPECT_EQ(LoadPlayerData().levelId, 6);
+}
+
+// Too little game time for the level: the run ends as failed, with the level reported not completed.
+TEST_F(AutoplayBotTest, ALevelNotCompletedInTimeFailsTheRun) {
+    PlayerData player;
+    player.levelId = 10;
+    Boot(player);
+    AutoplayBot* bot = AddBot(3, 6.0);
+    ASSERT_TRUE(RunUntil([&] { return bot->Done(); }, 20 * 60));
+    EXPECT_FALSE(bot->Succeeded());
+    EXPECT_EQ(bot->CompletedLevels(), 0);
+    ASSERT_EQ(lines.size(), 2u);
+    const nlohmann::json level = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(level["level"], 10);
+    EXPECT_EQ(level["completed"], false);
+    EXPECT_EQ(lines[1], "autoplay: 0/3 levels completed");
+}
+
+// A game that never gets to a level (the bot on a world without one) fails too, once the bound is up.
+TEST_F(AutoplayBotTest, NoLevelAtAllFailsAfterTheBound) {
+    auto* bot = world.CreateNode("AutoplayBot")->AddComponent<AutoplayBot>();
+    bot->levels = 1;
+    bot->levelTimeLimit = 2.0;
+    bot->output = [this](const std::string& line) { lines.push_back(line); };
+    ASSERT_TRUE(RunUntil([&] { return bot->Done(); }, 3 * 60));
+    EXPECT_FALSE(bot->Succeeded());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "autoplay: 0/1 levels completed");
+}
+
+}  // namespace
