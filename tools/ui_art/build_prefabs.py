@@ -256,7 +256,7 @@ def notice_panel():
             node("m_OkBtn", rect(size=(360, 130), pos=(0, -160)), image("btn_wide.png", raycast=True), button(),
                  children=[label("OkLabel", "OK", 48, rect(size=(340, 100), pos=(0, 4)))]),
         ]),
-    ])
+    ], active=False)  # stored hidden, so it never shows for the frame before the panel's first frame
     call = node("m_CallBtn", top(-96, -500, 72, 72, 1), image("btn_info.png", raycast=True), button())
     fields = {k: k for k in ["noticeObj", "m_CallBtn", "m_OkBtn", "m_VersionTxt", "m_NameTxt"]}
     return panel("NoticePanel", "NoticePanel", fields, [call, box])
