@@ -309,3 +309,29 @@ TEST_F(BoardPanelTest, GuideHandLoopsFromTheTrayBlockToTheBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardPanelTest, ADestroyedPanelHearsNoMoreEvents) {
+    PlayLevel(2);
+    BoardPanel* panel = Panel();
+    const size_t retryListeners = panel->btn_Retry->onClick.ListenerCount();
+    panel->GetNode()->Destroy();
+    Frames(1);
+    // Every event the panel listened to is sent again; nothing may reach the destroyed panel.
+    EventCenter::Broadcast("SetDefultLevelPrg", 3, 2);
+    EventCenter::Broadcast("UpdateLevelPrg", 1);
+    EventCenter::Broadcast("Event_PreStartGame");
+    EventCenter::Broadcast("Event_ShowPraise");
+    EventCenter::Broadcast("CloseGuide");
+    EventCenter::Broadcast("ShowGuide_1", glm::vec3(0.0f), glm::vec3(1.0f));
+    EventCenter::Broadcast("ShowGuide_2");
+    EventCenter::Broadcast("OnFoldSettingEvent");
+    EventCenter::Broadcast("Event_LevelLoadFailed", std::string("gone"));
+    EventCenter::Broadcast("Event_SaveFailed");
+    Frames(120);
+    EXPECT_GT(retryListeners, 0u);
+    EXPECT_EQ(PanelOf<BoardPanel>(BoardPanel::PanelName), nullptr);
+}
+
+}  // namespace
