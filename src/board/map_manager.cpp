@@ -1,3 +1,5 @@
+// Building and clearing the board: blank cubes, floor markers, block items, the background choice,
+// material lookups and node recycling.
 #include "board/map_manager.h"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "board/block_item.h"
 #include "board/board_keys.h"
 #include "core/common_tools.h"
-#include "core/timer_sys.h"
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
