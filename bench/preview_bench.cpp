@@ -32,44 +32,61 @@ double ProcessCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// The framework starts once per process (its services are process-wide); each benchmark opens its own
+// window, with the multisampling it measures, on the same world.
+struct Preview {
+    engine::World world;
+    int level = 0;
+    bool ok = false;
+
+    Preview() {
+        world.GetClock().UseSimulatedTime();
+        engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
+        engine::RegisterEngineComponents();
+        RegisterOfflineDataComponents();
+        auto* root = world.CreateNode("GameRoot")->AddComponent<Root>();
+        if (!InitResourceFramework(root)) return;
+        root->GetNode()->AddComponent<LevelManager>()->Init();
+        auto* preview = root->GetNode()->AddComponent<LevelPreview>();
+        preview->browsing = false;
+        level = 1;
+        for (int id = 1; id <= LevelManager::Instance()->LevelCount(); ++id) {
+            LevelModel probe;
+            probe.Init(id);
+            if (probe.Width() == 21 && probe.Height() == 21) {
+                level = id;
+                break;
+            }
+        }
+        ok = preview->Show(level);
+    }
+    static Preview& Get() {
+        static Preview* preview = new Preview();
+        return *preview;
+    }
+};
+
 void BM_PreviewFrame21x21(benchmark::State& state) {
     const bool redrawn = state.range(0) != 0;
     engine::Log::SetConsoleEnabled(false);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    engine::World world;
     engine::Window window;
     engine::WindowOptions options;
     options.offscreen = true;
     options.msaaSamples = static_cast<int>(state.range(1));
+    Preview& p = Preview::Get();
+    engine::World& world = p.world;
     if (!window.Open(world, options)) {
         state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    if (!p.ok) {
+        state.SkipWithError("no game data; build the content first");
         return;
     }
     engine::Renderer renderer;
     renderer.Init(window);
     world.AddSystem(engine::FramePhase::Render, &renderer);
-    world.GetClock().UseSimulatedTime();
-    engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-    engine::RegisterEngineComponents();
-    RegisterOfflineDataComponents();
-    auto* root = world.CreateNode("GameRoot")->AddComponent<Root>();
-    if (!InitResourceFramework(root)) {
-        state.SkipWithError("no game data; build the content first");
-        return;
-    }
-    root->GetNode()->AddComponent<LevelManager>()->Init();
-    auto* preview = root->GetNode()->AddComponent<LevelPreview>();
-    preview->browsing = false;
-    int level = 1;
-    for (int id = 1; id <= LevelManager::Instance()->LevelCount(); ++id) {
-        LevelModel probe;
-        probe.Init(id);
-        if (probe.Width() == 21 && probe.Height() == 21) {
-            level = id;
-            break;
-        }
-    }
-    preview->Show(level);
     world.RunFrames(10);
     glFinish();
     const double cpuStart = ProcessCpuSeconds();
@@ -82,7 +99,7 @@ void BM_PreviewFrame21x21(benchmark::State& state) {
                                static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["msaa"] = window.MsaaSamples();
     state.counters["draw_calls"] = renderer.Stats().drawCalls;
-    state.counters["level"] = level;
+    state.counters["level"] = p.level;
     world.RemoveSystem(&renderer);
     renderer.Shutdown();
     window.Close();

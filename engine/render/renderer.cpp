@@ -337,7 +337,7 @@ void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transpa
 
 bool Renderer::Impl::UseMeshVariant(bool lit, bool textured, bool shadows) {
     shadows = lit && shadows;
-    const int taps = settings.shadowTaps == 4 ? 4 : 9;
+    const int taps = settings.shadowTaps == 1 || settings.shadowTaps == 4 ? settings.shadowTaps : 9;
     const int key = (lit ? 1 : 0) | (textured ? 2 : 0) | (shadows ? 4 : 0) | (taps << 3);
     MeshVariant& v = meshVariants[key];
     if (v.failed) return false;

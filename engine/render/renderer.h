@@ -21,8 +21,9 @@ struct RenderSettings {
     bool shadows = true;
     int shadowMapSize = 1024;
     float shadowSoftness = 1.5f;  // spacing of the PCF taps in texels
-    // Comparisons per shaded pixel: 9 (3 x 3) or 4 (2 x 2, spread wider). A software rasteriser
-    // samples every tap on the CPU, so Renderer::Init picks 4 there and 9 on a GPU.
+    // Comparisons per shaded pixel: 9 (3 x 3), 4 (2 x 2, spread wider) or 1 (edges a texel or two wide).
+    // A software rasteriser samples every tap on the CPU, so Renderer::Init picks 4 there and 9 on a
+    // GPU; anything else counts as 9.
     int shadowTaps = 9;
     float specular = 0.18f;
     float shininess = 24.0f;

@@ -224,7 +224,7 @@ TEST_F(OffscreenRenderTest, ShadowsDarkenTheFloorBesideACasterAndOnlyThere) {
     EXPECT_TRUE(Near(PixelAt(withShadows, farFloor), PixelAt(without, farFloor), 3));
 }
 
-TEST_F(OffscreenRenderTest, FourShadowTapsShadeLikeNine) {
+TEST_F(OffscreenRenderTest, FourAndOneShadowTapsShadeLikeNine) {
     Camera* cam = AddCamera({0, 8, -4}, {0, 0, 0});
     AddLight({1, -1.5f, 0})->shadowStrength = 1.0f;
     AddMesh("plate", {0, -0.05f, 0}, MakeMaterial("standard", {0.9f, 0.9f, 0.9f, 1}), {12, 1, 12});
@@ -236,7 +236,12 @@ TEST_F(OffscreenRenderTest, FourShadowTapsShadeLikeNine) {
     const Image8 four = Render();
     renderer_.Settings().shadowTaps = 9;
     const Image8 nine = Render();
-    for (glm::vec2 at : {shaded, sunny, top}) EXPECT_TRUE(Near(PixelAt(four, at), PixelAt(nine, at), 4));
+    renderer_.Settings().shadowTaps = 1;
+    const Image8 one = Render();
+    for (glm::vec2 at : {shaded, sunny, top}) {
+        EXPECT_TRUE(Near(PixelAt(four, at), PixelAt(nine, at), 4));
+        EXPECT_TRUE(Near(PixelAt(one, at), PixelAt(nine, at), 4));
+    }
     EXPECT_LT(Luma(PixelAt(four, shaded)), Luma(PixelAt(four, sunny)) * 3 / 4);
 }
 

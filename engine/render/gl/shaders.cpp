@@ -5,7 +5,7 @@
 namespace engine::gl::shaders {
 
 // Both mesh shaders are compiled per variant with LIT, TEXTURED and SHADOWS defined as 0 or 1 and
-// SHADOW_TAPS as 9 or 4 (see MeshVariantDefines): a software rasteriser runs every side of a branch
+// SHADOW_TAPS as 9, 4 or 1 (see MeshVariantSource): a software rasteriser runs every side of a branch
 // under a mask, so what a variant does not need must not be in its code at all.
 const char* const kMeshVertex = R"(
 precision highp float;
@@ -90,7 +90,10 @@ float ShadowLight() {
     vec3 p = vShadowPos;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
     float step = uShadowTexel * uShadowSoftness;
-#if SHADOW_TAPS == 4
+#if SHADOW_TAPS == 1
+    // One hardware 2 x 2 comparison: the cheapest, edges a texel or two wide.
+    return Tap(vec2(0.0));
+#elif SHADOW_TAPS == 4
     // 2 x 2 taps of the hardware 2 x 2 comparison, spread to cover about what the 3 x 3 taps cover.
     float d = step * 0.75;
     return (Tap(vec2(-d, -d)) + Tap(vec2(d, -d)) + Tap(vec2(-d, d)) + Tap(vec2(d, d))) * 0.25;
@@ -136,7 +139,8 @@ std::string MeshVariantSource(const char* body, bool lit, bool textured, bool sh
     source += "#define LIT " + std::to_string(lit ? 1 : 0) + "\n";
     source += "#define TEXTURED " + std::to_string(textured ? 1 : 0) + "\n";
     source += "#define SHADOWS " + std::to_string(lit && shadows ? 1 : 0) + "\n";
-    source += "#define SHADOW_TAPS " + std::to_string(shadowTaps == 4 ? 4 : 9) + "\n";
+    source +=
+        "#define SHADOW_TAPS " + std::to_string(shadowTaps == 1 || shadowTaps == 4 ? shadowTaps : 9) + "\n";
     return source + body;
 }
 

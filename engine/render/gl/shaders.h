@@ -10,7 +10,7 @@ namespace engine::gl::shaders {
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 // The source of one mesh variant: lit or unlit, with or without a texture, receiving shadows or not
-// (lit only), with 9 or 4 shadow taps.
+// (lit only), with 9, 4 or 1 shadow taps.
 std::string MeshVariantSource(const char* body, bool lit, bool textured, bool shadows, int shadowTaps);
 // Depth only, instanced: the shadow map.
 extern const char* const kShadowVertex;

@@ -1,0 +1,162 @@
+// A frame of a 21 x 21 level in play as a player's machine draws it: the game started on the built data
+// (board, tray, HUD, banner), a block dragged back and forth over the board, drawn offscreen at
+// 540 x 960 and 1080 x 1920 with and without 4x multisampling (SDL's offscreen driver: on a machine
+// without a GPU that is Mesa's llvmpipe; LP_NUM_THREADS chooses its threads). Time is per finished
+// frame; cpu_ms counts every thread of the process.
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ads/ad_overlay.h"
+#include "board/block_item.h"
+#include "board/map_manager.h"
+#include "engine/audio/audio_device.h"
+#include "engine/camera/camera.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/paths.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/world.h"
+#include "engine/store/settings_store.h"
+#include "game/game_components.h"
+#include "game/game_manager.h"
+#include "game/game_root.h"
+#include "game/player_data.h"
+#include "game/start_scene.h"
+#include "input/touch_manager.h"
+
+namespace {
+
+constexpr int kLevel21 = 59;  // "sun", 21 x 21
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The game starts once per process (its services are process-wide); each benchmark opens its own
+// window, of the size and multisampling it measures, on the same world.
+struct Play {
+    engine::World world;
+    GameManager* game = nullptr;
+
+    Play() {
+        engine::Log::SetConsoleEnabled(false);
+        world.MakeCurrent();
+        world.GetClock().UseSimulatedTime(1.0 / 60.0);
+        engine::AudioDevice::Get().OpenNull();
+        engine::Random::Seed(7);
+        const std::string save = (std::filesystem::temp_directory_path() / "cubefill-play-bench").string();
+        std::filesystem::remove_all(save);
+        std::filesystem::create_directories(save);
+        engine::Paths::SetSaveFolder(save);
+        engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
+        engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath());
+        RegisterGameComponents();
+        PlayerData player;
+        player.levelId = kLevel21;
+        SavePlayerData(player);
+    }
+    // After the first window is open: the start scene lays its UI out on the screen.
+    bool Start() {
+        if (game) return true;
+        GameRoot* root = BuildStartScene(world);
+        if (!root || !root->FrameworkReady()) return false;
+        InstallAdPresenter(AdPresentation::Placeholder);
+        for (int i = 0; i < 600 && !game; ++i) {
+            world.Step();
+            game = world.FindFirstActive<GameManager>();
+        }
+        if (!game) return false;
+        for (int i = 0; i < 600 && !game->LevelLoaded(); ++i) world.Step();
+        world.RunFrames(60);
+        if (game->isFirstStart) game->GameStart();
+        world.RunFrames(60);
+        return game->LevelLoaded();
+    }
+    static Play& Get() {
+        static Play* play = new Play();
+        return *play;
+    }
+};
+
+glm::vec2 ScreenOf(const glm::vec3& p) {
+    const glm::vec3 s = engine::Camera::Main()->WorldToScreenPoint(p);
+    return {s.x, s.y};
+}
+
+void BM_PlayFrame21x21(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Play& play = Play::Get();
+    engine::World& world = play.world;
+    engine::Window window;
+    engine::WindowOptions options;
+    options.offscreen = true;
+    options.msaaSamples = static_cast<int>(state.range(0));
+    options.height = static_cast<int>(state.range(1));
+    options.width = options.height * 9 / 16;
+    engine::Renderer renderer;
+    if (!window.Open(world, options) || !renderer.Init(window)) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    world.AddSystem(engine::FramePhase::Render, &renderer);
+    MapManager* board = play.Start() ? play.game->mMapManager.get() : nullptr;
+    if (!board || board->CurrentBlockItems.empty()) {
+        state.SkipWithError("the game did not start on the built data, or the tray is empty");
+    } else {
+        world.RunFrames(30);  // the layout follows the new screen size
+        BlockItem* item = board->CurrentBlockItems.front();
+        engine::InputState& input = world.GetInput();
+        input.QueuePointerDown(ScreenOf(item->GetNode()->Position()));
+        world.Step();
+        const glm::vec2 a = ScreenOf(board->CellPosition(Point(3, 3), 0.0f));
+        const glm::vec2 b = ScreenOf(board->CellPosition(Point(17, 17), 0.0f));
+        for (int i = 0; i < 90; ++i) {  // warm up: shader variants, pools, glyphs
+            input.QueuePointerMove(i % 60 < 30 ? a : b);
+            world.Step();
+        }
+        glFinish();
+        long frame = 0;
+        const int64_t drawnBefore = renderer.FramesDrawn();
+        const double cpuStart = ProcessCpuSeconds();
+        for (auto _ : state) {
+            const float t = static_cast<float>(frame % 60) / 30.0f;
+            input.QueuePointerMove(t < 1.0f ? a + (b - a) * t : b + (a - b) * (t - 1.0f));
+            world.Step();
+            glFinish();
+            ++frame;
+        }
+        state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 /
+                                   static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["drawn"] = static_cast<double>(renderer.FramesDrawn() - drawnBefore);
+        state.counters["dragging"] = TouchManager::Instance()->mDragTransform == item ? 1 : 0;
+        state.counters["draw_calls"] = renderer.Stats().drawCalls;
+        input.QueuePointerUp(a);
+        world.Step();
+    }
+    world.RemoveSystem(&renderer);
+    renderer.Shutdown();
+    window.Close();
+}
+BENCHMARK(BM_PlayFrame21x21)
+    ->ArgNames({"msaa", "height"})
+    ->Args({0, 960})
+    ->Args({4, 960})
+    ->Args({0, 1920})
+    ->Args({4, 1920})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
