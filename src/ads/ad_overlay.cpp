@@ -140,6 +140,10 @@ void AdOverlay::Attach(SDKFacade* facade, AdPresentation mode) {
         LocalAdNetworkConfig config = network.Config();
         config.RewardedCountdownSeconds = 0;
         config.InterstitialSeconds = 0;
+        if (mode == AdPresentation::None) {
+            config.InterstitialsOn = false;
+            config.BannerOn = false;
+        }
         network.SetConfig(config);
     }
     network.SetPresenter(this);

@@ -113,6 +113,10 @@ void LocalAdNetwork::FinishLoad(AdType type) {
     } else if (engine::Application::GetInternetReachability() == engine::InternetReachability::NotReachable) {
         error = AdErrorInfo{AdErrorCode::NoNetwork, "the device is offline",
                             config_.NetworkName + ": no network"};
+    } else if ((type == AdType::Interstitial && !config_.InterstitialsOn) ||
+               (type == AdType::Banner && !config_.BannerOn)) {
+        error = AdErrorInfo{AdErrorCode::NoFill, "ads of this kind are turned off",
+                            config_.NetworkName + ": off"};
     } else if (!DrawFill()) {
         error = AdErrorInfo{AdErrorCode::NoFill, "no ad to show", config_.NetworkName + ": no fill"};
     }

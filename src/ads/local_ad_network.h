@@ -54,6 +54,10 @@ struct LocalAdNetworkConfig {
     uint32_t Seed = 1;
     std::string NetworkName = "LocalAdNetwork";
     double RevenuePerAd = 0.001;
+    // A player who chose no ads: interstitial and banner loads find nothing to show (no fill), so the
+    // game's gates say no and the flow goes on at once. Rewarded ads stay, so hints and skips work.
+    bool InterstitialsOn = true;
+    bool BannerOn = true;
 };
 
 enum class BannerPosition { BottomCenter, TopCenter };

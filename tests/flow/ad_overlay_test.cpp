@@ -13,7 +13,7 @@ namespace {
 
 class AdOverlayTest : public GameFixture {
   protected:
-    // Boots the game with the overlay in `mode` and waits until both full-screen formats are loaded.
+    // Boots the game with the overlay in `mode` and waits until the full-screen formats are loaded.
     void BootWith(AdPresentation mode) {
         Boot();
         overlay = InstallAdPresenter(mode);
@@ -24,8 +24,10 @@ class AdOverlayTest : public GameFixture {
         facade->AddADAction("TestReward",
                             SDKFacade::ADAction::Bind(this, "reward", [this] { ++rewardActions; }));
         LocalAdNetwork& network = facade->AdNetwork();
+        // With ads turned off no interstitial ever loads.
+        const bool interstitials = mode != AdPresentation::None;
         ASSERT_TRUE(RunUntil([&] {
-            return network.IsInterstitialReady(facade->InterstitialAdUnitId()) &&
+            return (!interstitials || network.IsInterstitialReady(facade->InterstitialAdUnitId())) &&
                    network.IsRewardedAdReady(facade->RewardedAdUnitId());
         }));
     }
@@ -120,7 +122,7 @@ struct QuickMode {
 
 class AdQuickModeTest : public AdOverlayTest, public ::testing::WithParamInterface<QuickMode> {};
 
-// Instant and none both finish every ad within a few frames without a tap; only instant draws anything.
+// Instant mode finishes every ad within a few frames without a tap.
 TEST_P(AdQuickModeTest, AdsEndByThemselvesAndRewardsArePaid) {
     const QuickMode quick = GetParam();
     BootWith(quick.mode);
@@ -151,8 +153,27 @@ TEST_P(AdQuickModeTest, AdsEndByThemselvesAndRewardsArePaid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AdQuickModeTest,
-                         ::testing::Values(QuickMode{AdPresentation::Instant, true, true},
-                                           QuickMode{AdPresentation::None, false, false}));
+                         ::testing::Values(QuickMode{AdPresentation::Instant, true, true}),
+                         [](const ::testing::TestParamInfo<QuickMode>& info) {
+                             return std::string(AdPresentationName(info.param.mode));
+                         });
+
+// With no ads the level flow never waits on an interstitial: the gate says no, as for an unfilled ad,
+// and the banner never comes; a rewarded ad still pays at once.
+TEST_F(AdOverlayTest, NoAdsMeansTheInterstitialGateSaysNoAndNoBannerLoads) {
+    BootWith(AdPresentation::None);
+    Frames(600);
+    EXPECT_FALSE(Network().IsInterstitialReady(facade->InterstitialAdUnitId()));
+    EXPECT_FALSE(facade->IsCanPlayInserAD(50, "Stage"));
+    facade->OnShowBannerAD(true);
+    Frames(120);
+    EXPECT_FALSE(Network().IsBannerLoaded());
+    EXPECT_FALSE(overlay->BannerShown());
+    ASSERT_TRUE(RunUntil([&] { return Network().IsRewardedAdReady(facade->RewardedAdUnitId()); }));
+    facade->OnPlayRewardAD("TestReward");
+    Frames(10);
+    EXPECT_EQ(rewardActions, 1);
+}
 
 TEST_F(AdOverlayTest, BannerIsAStripAlongTheBottomEdge) {
     BootWith(AdPresentation::Placeholder);
