@@ -11,6 +11,7 @@
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
+#include "engine/store/settings_store.h"
 #include "engine/tween/tweens.h"
 #include "game/game_manager.h"
 #include "input/touch_manager.h"
@@ -46,6 +47,9 @@ void GameRoot::Awake() {
 
 void GameRoot::InitFramework() {
     frameworkReady_ = InitResourceFramework(this);
+    // The store says once when saving starts to fail (and keeps retrying); the HUD tells the player.
+    engine::SettingsStore::Default().SetSaveFailureListener(
+        [](const std::string&) { EventCenter::Broadcast("Event_SaveFailed"); });
     LoadData();
 
     // The catalogue is content: a broken one is logged and the game goes on without levels.
@@ -106,10 +110,7 @@ void GameRoot::PlayBgMusic() {
 }
 
 bool GameRoot::SaveData() {
-    if (SavePlayerData(mPlayerData)) return true;
-    // The store has logged the cause; the screens tell the player once per failure.
-    EventCenter::Broadcast("Event_SaveFailed");
-    return false;
+    return SavePlayerData(mPlayerData);
 }
 
 void GameRoot::LoadData() {

@@ -1,5 +1,6 @@
 #include "support/game_fixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -134,32 +135,35 @@ void GameFixture::DragScreen(glm::vec2 from, glm::vec2 to, int steps) {
     Frames(1);
 }
 
-void GameFixture::DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps) {
+bool GameFixture::DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps) {
     engine::Node* node = item->GetNode();
-    const glm::vec2 from = ScreenOf(node->Position());
     engine::InputState& input = world.GetInput();
-    input.QueuePointerDown(from);
+    input.QueuePointerDown(ScreenOf(node->Position()));
     Frames(1);
     // Once picked up the block hovers at an offset from the finger: steer its first cube by feedback,
-    // as a player does by eye.
-    for (int i = 0; i < steps + 40; ++i) {
+    // as a player does by eye, until it has rested on the target for a few frames.
+    bool there = false;
+    int still = 0;
+    for (int i = 0; i < steps + 240 && (i < steps || still < 3); ++i) {
         engine::Node* first = node->GetChild(0);
         const glm::vec3 cube = first ? first->Position() : node->Position();
         const glm::vec2 error = ScreenOf({firstCubeTarget.x, cube.y, firstCubeTarget.z}) - ScreenOf(cube);
-        const glm::vec2 pointer = world.GetInput().PointerPosition() + error * 0.5f;
-        input.QueuePointerMove(pointer);
+        there = std::abs(cube.x - firstCubeTarget.x) < 0.01f && std::abs(cube.z - firstCubeTarget.z) < 0.01f;
+        still = there ? still + 1 : 0;
+        input.QueuePointerMove(input.PointerPosition() + error * 0.5f);
         Frames(1);
     }
-    input.QueuePointerUp(world.GetInput().PointerPosition());
+    input.QueuePointerUp(input.PointerPosition());
     Frames(1);
+    return there;
 }
 
-void GameFixture::DragBlockHome(BlockItem* item, int steps) {
+bool GameFixture::DragBlockHome(BlockItem* item, int steps) {
     const MapData& map = Game()->mapData;
     const Vector3 origin = CommonTools::StringToVector3(map.OrginPoint);
     const Vector3 offset = CommonTools::StringToVector3(map.Offset);
     const Point& cell = item->ThisBlock.value.front();
-    DragBlockTo(item, {origin.x + offset.x + cell.X(), 0.0f, origin.z + offset.z + cell.Y()}, steps);
+    return DragBlockTo(item, {origin.x + offset.x + cell.X(), 0.0f, origin.z + offset.z + cell.Y()}, steps);
 }
 
 void GameFixture::Tap(glm::vec2 screen) {

@@ -45,10 +45,11 @@ class GameFixture : public ::testing::Test {
     glm::vec2 ScreenOf(const glm::vec3& world) const;
     // Presses at `from`, moves in `steps` frames to `to` and releases there, a frame per event.
     void DragScreen(glm::vec2 from, glm::vec2 to, int steps = 10);
-    // Drags a tray block by its first cube onto the world point where that cube should land.
-    void DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps = 10);
+    // Drags a tray block by its first cube onto the world point where that cube should land, taking at
+    // least `steps` frames, and lets go once it rests there; true when it got there.
+    bool DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps = 10);
     // Drags a tray block onto its home cells.
-    void DragBlockHome(BlockItem* item, int steps = 10);
+    bool DragBlockHome(BlockItem* item, int steps = 10);
     // A tap at a screen point: down, then up the next frame.
     void Tap(glm::vec2 screen);
     // A tap at the centre of a UI node's rectangle.
