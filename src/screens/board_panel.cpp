@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/store/settings_store.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -224,6 +225,10 @@ void BoardPanel::OnEnter() {
     SetSoundIcon();
     UpdateTipBtnState();
     isClickTip = true;
+    // A store that failed before this panel existed (at start-up) was announced to nobody.
+    const bool failing = engine::SettingsStore::Default().IsSaveFailing();
+    if (failing && !toldSaveFailure_) OnSaveFailed();
+    if (!failing) toldSaveFailure_ = false;
 }
 
 void BoardPanel::SetVibrationIcon() {
@@ -548,6 +553,7 @@ void BoardPanel::OnClickLoadFailedNext() {
 }
 
 void BoardPanel::OnSaveFailed() {
+    toldSaveFailure_ = true;
     engine::Text* label = txt_SaveFailed.Get();
     if (!label) return;
     label->text = SaveFailedText;

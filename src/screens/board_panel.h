@@ -124,4 +124,5 @@ class BoardPanel : public BasePanel {
     std::vector<ButtonHook> buttonHooks_;
     NodeCloner markCloner_;
     int saveNoticeTimer_ = -1;
+    bool toldSaveFailure_ = false;
 };

@@ -2,16 +2,21 @@
 // setting, saves on focus loss and quit, the review prompt.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "ads/review_dialog_view.h"
 #include "core/audio_manager.h"
 #include "engine/audio/audio_source.h"
 #include "engine/platform/haptics.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/button.h"
+#include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
+#include "game/start_scene.h"
 #include "input/touch_manager.h"
 #include "leveldata/level_manager.h"
+#include "screens/board_panel.h"
 #include "screens/loading_controller.h"
 #include "support/game_fixture.h"
 #include "ui/ui_manager.h"
@@ -19,6 +24,8 @@
 namespace {
 
 class GameRootTest : public GameFixture {};
+
+constexpr const char* kBoardPanel = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
 
 TEST_F(GameRootTest, StartUpAttachesTheManagersInOrderAndTheFirstFrameTheLevelFlow) {
     Boot();
@@ -109,6 +116,30 @@ TEST_F(GameRootTest, TheReviewPromptShowsOneDialogThatClosesOnATap) {
     TapUI(Root()->AppReviewNode()->Find("ReviewCanvas/Dialog/Card/btn_Later"));
     EXPECT_FALSE(dialog->IsShowing());
     EXPECT_STREQ(dialog->LastChoice(), "later");
+}
+
+}  // namespace
+
+namespace {
+
+// A save folder the game cannot write (a file stands where the store's folder should be): the game
+// runs on, and the first screen of play tells the player their progress is not being kept.
+TEST_F(GameRootTest, AnUnwritableSaveFolderIsToldOnTheFirstScreenOfPlay) {
+    const std::string blocker = SaveDir() + "/blocked";
+    std::FILE* file = std::fopen(blocker.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    engine::SettingsStore::Default().Open(blocker + "/settings.db");
+    world.GetScreen().width = 1080;
+    world.GetScreen().height = 1920;
+    ASSERT_NE(BuildStartScene(world), nullptr);
+    Frames(121);
+    ASSERT_NE(Game()->levelModel, nullptr) << "the level is played without a store";
+    auto* panel = dynamic_cast<BoardPanel*>(UIManager::Instance()->CachedPanel(kBoardPanel));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->obj_SaveFailed.Get(), nullptr);
+    EXPECT_TRUE(panel->obj_SaveFailed->ActiveInHierarchy());
+    EXPECT_EQ(panel->txt_SaveFailed->text, "Progress could not be saved");
 }
 
 }  // namespace
