@@ -9,6 +9,7 @@ struct RenderStats {
     int drawCalls = 0;             // every draw call of the frame, all passes
     int shadowDrawCalls = 0;       // of which in the shadow-map pass
     bool shadowMapReused = false;  // nothing that casts or the light moved: last frame's map served
+    bool sceneReused = false;      // nothing the cameras see changed: their kept picture was copied
     int meshDrawCalls = 0;         // of which instanced mesh draws in the camera passes
     int effectDrawCalls = 0;       // of which particles and trails
     int uiDrawCalls = 0;           // of which UI

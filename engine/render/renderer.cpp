@@ -17,11 +17,14 @@
 #include "engine/render/gl/shaders.h"
 #include "engine/render/gl/ui_pass.h"
 #include "engine/render/light.h"
+#include "engine/render/mesh_library.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_queue.h"
 #include "engine/render/shadow_fit.h"
 #include "engine/render/trail.h"
 #include "engine/scene/node.h"
+#include "engine/scene/visual_hash.h"
 
 namespace engine {
 namespace {
@@ -99,11 +102,24 @@ struct Renderer::Impl {
     // rasteriser that works behind the caller (software, offscreen) never has more than one frame
     // queued and memory stays flat.
     GLsync frameFence = nullptr;
+    // The cameras' picture kept between frames (windows without multisampling): while nothing the
+    // cameras see changed, a frame copies it and draws only the UI over it.
+    GLuint target = 0;  // where the camera passes draw: 0 or sceneFbo
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    glm::ivec2 sceneSize{0};
+    bool sceneFailed = false;
+    bool sceneValid = false;
+    uint64_t sceneSignature = 0;
     int64_t frames = 0;
     int64_t skippedFrames = 0;
     uint64_t drawnHash = 0;  // World::VisualHash of the frame shown
 
     void WaitForLastFrame();
+    bool EnsureSceneTarget(glm::ivec2 size);
+    // A hash of everything the camera passes draw from; 0 when it cannot be known (live particles or
+    // trails), which never matches.
+    uint64_t SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
+                            glm::ivec2 screen) const;
 
     bool Init();
     void Release();
@@ -113,7 +129,8 @@ struct Renderer::Impl {
     // it does not build.
     bool UseMeshVariant(bool lit, bool textured, bool shadows);
     bool EnsureShadowMap(int size);
-    void DrawWorld(World& world);
+    // mayReuse: the cameras' kept picture may stand in for their passes when nothing they see changed.
+    void DrawWorld(World& world, bool mayReuse);
     void DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen);
     void ShadowPass(const ShadowProjection& sp);
     void DrawBatches(const std::vector<Batch>& batches, bool transparent, bool shadowsOn);
@@ -215,6 +232,12 @@ void Renderer::Impl::Release() {
     if (effectIbo) glDeleteBuffers(1, &effectIbo);
     if (effectVao) glDeleteVertexArrays(1, &effectVao);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) glDeleteRenderbuffers(1, &sceneColor);
+    if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneSize = glm::ivec2(0);
+    sceneValid = false;
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     instanceVbo = effectVbo = effectIbo = effectVao = shadowFbo = shadowTexture = 0;
     shadowSize = 0;
@@ -259,7 +282,7 @@ void Renderer::Impl::ShadowPass(const ShadowProjection& sp) {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     if (modelScratch.empty()) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         return;
     }
     glEnable(GL_DEPTH_TEST);
@@ -288,7 +311,7 @@ void Renderer::Impl::ShadowPass(const ShadowProjection& sp) {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 
 void Renderer::Impl::DrawBatches(const std::vector<Batch>& batches, bool transparent, bool shadowsOn) {
@@ -461,7 +484,7 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
         if (sp.valid) ShadowPass(sp);
     }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, screen.x, screen.y);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -499,6 +522,59 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
     DrawBatches(queue.transparent, true, sp.valid);
 }
 
+bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
+    if (sceneFailed) return false;
+    if (sceneFbo && size == sceneSize) return true;
+    if (!sceneFbo) {
+        glGenFramebuffers(1, &sceneFbo);
+        glGenRenderbuffers(1, &sceneColor);
+        glGenRenderbuffers(1, &sceneDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    sceneSize = size;
+    sceneValid = false;
+    if (!complete) {
+        Log::Warning("the scene framebuffer is incomplete; every frame draws the cameras again", "Renderer");
+        sceneFailed = true;
+    }
+    return complete;
+}
+
+uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
+                                        glm::ivec2 screen) const {
+    for (const ParticleSystem* ps : world.FindAll<ParticleSystem>())
+        if (ps->Enabled() && ps->ParticleCount() > 0) return 0;
+    for (const TrailRenderer* tr : world.FindAll<TrailRenderer>())
+        if (tr->Enabled() && tr->PointCount() > 0) return 0;
+    VisualHasher h;
+    h.Add(screen);
+    const RenderSettings& r = settings;
+    h.Add(r.ambientSky).Add(r.ambientGround).Add(r.shadows).Add(r.shadowMapSize).Add(r.shadowSoftness);
+    h.Add(r.shadowTaps).Add(r.specular).Add(r.shininess);
+    for (const Camera* c : cameras) h.Add(c).Add(c->GetNode()->LocalToWorld()).Add(c->VisualHash());
+    if (light) h.Add(light).Add(light->GetNode()->LocalToWorld()).Add(light->VisualHash());
+    for (MeshRenderer* m : world.FindAll<MeshRenderer>()) {
+        if (!m->Enabled()) continue;
+        h.Add(m)
+            .Add(m->GetNode()->LocalToWorld())
+            .Add(MeshLibrary::Get(m->Mesh()).get())
+            .Add(m->VisualHash());
+        for (size_t i = 0; i < m->MaterialCount(); ++i)
+            if (const Material* material = m->GetSharedMaterial(i)) h.Add(material->MainTexture());
+    }
+    const uint64_t value = h.Value();
+    return value ? value : 1;
+}
+
 void Renderer::Impl::WaitForLastFrame() {
     if (!frameFence) return;
     // Flushing with the wait: the fence must reach the driver or the wait could never end.
@@ -507,7 +583,7 @@ void Renderer::Impl::WaitForLastFrame() {
     frameFence = nullptr;
 }
 
-void Renderer::Impl::DrawWorld(World& world) {
+void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
     WaitForLastFrame();
     stats = RenderStats{};
     lastWorld = &world;
@@ -527,7 +603,13 @@ void Renderer::Impl::DrawWorld(World& world) {
             break;
         }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The cameras' picture is kept where a plain copy can put it back (a multisampled window cannot
+    // take a blit from a single-sampled one).
+    const bool keep = window && window->MsaaSamples() == 0 && !cameras.empty() && EnsureSceneTarget(screen);
+    const uint64_t signature = keep ? SceneSignature(world, cameras, light, screen) : 0;
+    const bool reuse = mayReuse && keep && sceneValid && signature != 0 && signature == sceneSignature;
+    target = keep ? sceneFbo : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, screen.x, screen.y);
     if (cameras.empty()) {
         glDisable(GL_SCISSOR_TEST);
@@ -536,8 +618,23 @@ void Renderer::Impl::DrawWorld(World& world) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (Camera* camera : cameras) DrawCamera(world, *camera, light, screen);
+    if (reuse) {
+        stats.sceneReused = true;
+    } else {
+        for (Camera* camera : cameras) DrawCamera(world, *camera, light, screen);
+        sceneSignature = signature;
+        sceneValid = keep && signature != 0;
+    }
     stats.cameras = static_cast<int>(cameras.size());
+    if (keep) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        target = 0;
+    }
 
     ui.Draw(world, screen, cache, stats);
     if (++frames % 120 == 0) cache.Purge();
@@ -592,20 +689,22 @@ void Renderer::Tick(World& world) {
     if (!asked) world.KeepRunning();
     impl_->drawnHash = hash;
     impl_->settingsTouched = false;
-    Draw(world);
+    if (impl_->ready) impl_->DrawWorld(world, true);
     Present();
 }
 
 void Renderer::Draw(World& world) {
     if (!impl_->ready) return;
-    impl_->DrawWorld(world);
+    impl_->DrawWorld(world, false);
 }
 
 void Renderer::Present() {
     if (!impl_->ready || !impl_->window) return;
     impl_->window->SwapBuffers();
     impl_->unpresented = false;
-    if (!impl_->presentedOnce) {
+    static bool firstFrameLogged = false;  // of the process, not of each renderer
+    if (!firstFrameLogged) {
+        firstFrameLogged = true;
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart)
                 .count();
@@ -619,7 +718,7 @@ void Renderer::Present() {
 
 Image8 Renderer::CaptureFrame() {
     if (!impl_->ready) return {};
-    if (!impl_->unpresented && impl_->lastWorld) impl_->DrawWorld(*impl_->lastWorld);
+    if (!impl_->unpresented && impl_->lastWorld) impl_->DrawWorld(*impl_->lastWorld, true);
     glm::ivec2 size = impl_->window->DrawableSize();
     if (size.x <= 0 || size.y <= 0) return {};
     std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);

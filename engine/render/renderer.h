@@ -49,9 +49,11 @@ class Renderer : public FrameSystem {
     void Shutdown();
 
     // Draws the world and shows it, unless the world shown last is shown again and asked for no
-    // redraw (World::RedrawRequested): then the frame costs nothing.
+    // redraw (World::RedrawRequested): then the frame costs nothing. In a window without
+    // multisampling the cameras' picture is kept: while nothing they see changed, a frame copies it
+    // back and draws only the UI over it (RenderStats::sceneReused).
     void Tick(World& world) override;
-    // Draws the world into the back buffer without showing it.
+    // Draws the whole world into the back buffer without showing it.
     void Draw(World& world);
     // Shows what Draw drew.
     void Present();

@@ -2,6 +2,7 @@
 // whether it came through a setter or a public field. Skips when no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -13,6 +14,9 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 namespace {
@@ -86,6 +90,51 @@ TEST_F(RenderRedrawTest, AScreenshotOfASkippedFrameShowsTheScene) {
     EXPECT_EQ(corner[2], 255) << "the background, drawn again for the capture";
     const uint8_t* middle = image.At(32, 32);
     EXPECT_EQ(middle[0], 255) << "the red cube";
+}
+
+TEST_F(RenderRedrawTest, WhileOnlyTheUiChangesTheCamerasPictureIsKept) {
+    camera_->backgroundColor = {0, 0, 1, 1};
+    Node* canvas = world_.CreateNode("Canvas");
+    canvas->AddComponent<Canvas>();
+    Node* badge = world_.CreateNode("badge", canvas);
+    auto* image = badge->AddComponent<Image>();
+    image->color = {0, 1, 0, 1};
+    RectTransform* rect = RectTransform::Of(badge);
+    rect->SetAnchors({0, 0}, {0, 0});
+    rect->SetPivot({0, 0});
+    rect->SetSizeDelta({200, 200});  // the bottom-left corner in canvas units
+    world_.RunFrames(2);
+    EXPECT_FALSE(renderer_.Stats().sceneReused) << "the first picture is drawn";
+    const Image8 first = renderer_.CaptureFrame();
+
+    image->color = {1, 1, 0, 1};
+    world_.Step();
+    EXPECT_TRUE(renderer_.Stats().sceneReused);
+    EXPECT_EQ(renderer_.Stats().meshDrawCalls, 0);
+    const Image8 recoloured = renderer_.CaptureFrame();
+    ASSERT_EQ(recoloured.width, 64);
+    const uint8_t* corner = recoloured.At(1, 62);  // rows from the top: the bottom-left corner
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[1], 255) << "the new UI colour";
+    size_t same = 0;
+    for (int y = 0; y < 40; ++y)  // the top rows hold no UI
+        for (int x = 0; x < 64; ++x)
+            same += std::equal(first.At(x, y), first.At(x, y) + 4, recoloured.At(x, y));
+    EXPECT_EQ(same, 40u * 64u) << "the kept picture is the one drawn before";
+
+    cube_->SetLocalPosition({1.5f, 0, 0});
+    world_.Step();
+    EXPECT_FALSE(renderer_.Stats().sceneReused) << "the cube moved";
+    EXPECT_GT(renderer_.Stats().meshDrawCalls, 0);
+    camera_->backgroundColor = {1, 0, 1, 1};
+    world_.Step();
+    EXPECT_FALSE(renderer_.Stats().sceneReused) << "a camera field changed";
+    material_.SetColor({0, 1, 1, 1});
+    world_.Step();
+    EXPECT_FALSE(renderer_.Stats().sceneReused) << "a material changed";
+    const Image8 last = renderer_.CaptureFrame();
+    EXPECT_EQ(last.At(0, 0)[0], 255) << "the magenta background";
+    EXPECT_EQ(last.At(0, 0)[1], 0);
 }
 
 TEST_F(RenderRedrawTest, TheFrameLoopRunsItsFramesOffscreenWithoutWaiting) {
