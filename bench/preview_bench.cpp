@@ -91,8 +91,11 @@ void BM_PreviewFrame21x21(benchmark::State& state) {
     glFinish();
     const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
-        if (redrawn) world.RequestRedraw();
         world.Step();
+        if (redrawn) {  // all of it, not the kept picture of the cameras
+            renderer.Draw(world);
+            renderer.Present();
+        }
         glFinish();
     }
     state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 /

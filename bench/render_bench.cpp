@@ -112,8 +112,8 @@ struct Offscreen {
 };
 
 // Unchanged: nothing moves, so the frame is left alone (what a still screen costs). Redrawn: the same
-// still board drawn again (last frame's shadow map serves). Moving: one cube bobs every frame (a dragged
-// block), so the shadow map is redrawn too. Time is per finished frame; cpu_ms counts every thread of
+// still board drawn again in full (last frame's shadow map serves). Moving: one cube bobs every frame (a
+// dragged block), so the shadow map is redrawn too. Time is per finished frame; cpu_ms counts every thread of
 // the process (the software rasteriser's too).
 void RenderBoard(benchmark::State& state, const std::string& mesh, bool shadows = true) {
     const auto motion = static_cast<Motion>(state.range(0));
@@ -142,9 +142,11 @@ void RenderBoard(benchmark::State& state, const std::string& mesh, bool shadows 
     for (auto _ : state) {
         if (motion == Motion::Moving)
             dragged->SetPosition({0, 1.0f + 0.01f * static_cast<float>(++frame % 50), 0});
-        else if (motion == Motion::Redrawn)
-            gl.world.RequestRedraw();
         gl.world.Step();
+        if (motion == Motion::Redrawn) {  // all of it, not the kept picture of the cameras
+            gl.renderer.Draw(gl.world);
+            gl.renderer.Present();
+        }
         // Count the frame as done when the (software) GPU has finished it.
         glFinish();
     }
@@ -155,6 +157,7 @@ void RenderBoard(benchmark::State& state, const std::string& mesh, bool shadows 
     state.counters["shadow_reused"] = stats.shadowMapReused ? 1 : 0;
     state.counters["triangles"] = static_cast<double>(stats.triangles);
     state.counters["skipped"] = static_cast<double>(gl.renderer.FramesSkipped());
+    state.counters["scene_reused"] = stats.sceneReused ? 1 : 0;
 }
 
 void BoardArgs(benchmark::internal::Benchmark* b) {
