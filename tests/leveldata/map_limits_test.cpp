@@ -2,10 +2,8 @@
 // message, and reading never costs more than a small multiple of the text in memory.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -13,80 +11,12 @@
 #include "leveldata/map_data_reader.h"
 #include "leveldata/material_data.h"
 #include "leveldata/text_excerpt.h"
-
-// Heap use of this test program, for the peak-memory checks below. Each block carries its size in front.
-namespace {
-std::atomic<size_t> heapNow{0};
-std::atomic<size_t> heapPeak{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (!block) throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    const size_t now = heapNow += size;
-    for (size_t peak = heapPeak; now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void Release(void* p) {
-    if (!p) return;
-    void* block = static_cast<char*>(p) - kHeader;
-    heapNow -= *static_cast<size_t*>(block);
-    std::free(block);
-}
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
+#include "support/heap_peak.h"
 
 namespace {
 
-// The most the heap grew above where it stood while fn ran.
-template <class Fn>
-size_t PeakDuring(Fn fn) {
-    const size_t before = heapNow;
-    heapPeak = before;
-    fn();
-    return heapPeak - before;
-}
+// The most the heap grew above where it stood while a function ran.
+using heap_peak::PeakDuring;
 
 std::string Repeat(const std::string& piece, size_t bytes) {
     std::string out;

@@ -5,13 +5,11 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -19,83 +17,15 @@
 #include "engine/core/log.h"
 #include "resources/asset_bundle_config.h"
 #include "resources/binary_serialize_option.h"
-
-// Heap use of this test program, for the peak-memory checks. Each block carries its size in front.
-namespace {
-std::atomic<size_t> heapNow{0};
-std::atomic<size_t> heapPeak{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* block = std::malloc(size + kHeader);
-    if (!block) throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    const size_t now = heapNow += size;
-    for (size_t peak = heapPeak; now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
-    }
-    return static_cast<char*>(block) + kHeader;
-}
-
-void Release(void* p) {
-    if (!p) return;
-    void* block = static_cast<char*>(p) - kHeader;
-    heapNow -= *static_cast<size_t*>(block);
-    std::free(block);
-}
-
-void* AllocateNoThrow(size_t size) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return AllocateNoThrow(size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return AllocateNoThrow(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
+#include "support/heap_peak.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The most the heap grew above where it stood while fn ran (libzip's own buffers use malloc directly
-// and are small).
-template <class Fn>
-size_t PeakDuring(Fn fn) {
-    const size_t before = heapNow;
-    heapPeak = before;
-    fn();
-    return heapPeak - before;
-}
+// The most the heap grew above where it stood while a function ran (libzip's own buffers use malloc
+// directly and are small).
+using heap_peak::PeakDuring;
 
 void Put16(std::string& out, uint32_t v) {
     out += static_cast<char>(v & 0xff);
