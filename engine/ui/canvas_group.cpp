@@ -5,6 +5,7 @@
 
 #include "engine/scene/node.h"
 #include "engine/scene/visual_hash.h"
+#include "engine/ui/scratch_vector.h"
 
 namespace engine {
 
@@ -20,8 +21,10 @@ GroupState ApplyGroup(const GroupState& outer, const CanvasGroup& group) {
 }
 
 GroupState ResolveCanvasGroups(const Node* node) {
-    // Walk up to the first group that ignores its parents, then apply the groups top down.
-    std::vector<const CanvasGroup*> groups;
+    // Walk up to the first group that ignores its parents, then apply the groups top down. Buttons ask
+    // this every frame, hence the reused list.
+    ScratchVector<const CanvasGroup*> scratch;
+    std::vector<const CanvasGroup*>& groups = *scratch;
     for (const Node* n = node; n; n = n->Parent()) {
         bool stop = false;
         for (size_t i = n->ComponentCount(); i-- > 0;) {

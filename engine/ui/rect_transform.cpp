@@ -1,7 +1,6 @@
 #include "engine/ui/rect_transform.h"
 
 #include <cmath>
-#include <vector>
 
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
@@ -131,12 +130,21 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     SetSizeDelta(delta);
 }
 
+namespace {
+
+// Syncs the rects from the root down to node: ancestors first, through the call stack rather than a
+// list, since hit tests run this for every graphic every frame.
+void SyncFromTop(const Node* node) {
+    if (!node) return;
+    SyncFromTop(node->Parent());
+    if (const auto* rt = node->GetComponent<RectTransform>()) rt->Sync();
+}
+
+}  // namespace
+
 void RectTransform::SyncChain() const {
     // Ancestors may still hold positions from before a resize; bring the chain in line top down.
-    std::vector<const RectTransform*> chain;
-    for (Node* n = GetNode(); n; n = n->Parent())
-        if (const auto* rt = n->GetComponent<RectTransform>()) chain.push_back(rt);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
+    SyncFromTop(GetNode());
 }
 
 std::array<glm::vec3, 4> RectTransform::GetWorldCorners() const {
