@@ -30,12 +30,29 @@ std::vector<Canvas*>& Registry() {
     return *canvases;
 }
 
-// Sibling indices from the root down: comparing these orders nodes as a depth-first walk meets them.
-std::vector<int> HierarchyPath(const Node* node) {
-    std::vector<int> path;
-    for (const Node* n = node; n; n = n->Parent()) path.push_back(n->SiblingIndex());
-    std::reverse(path.begin(), path.end());
-    return path;
+int Depth(const Node* node) {
+    int depth = 0;
+    for (const Node* n = node->Parent(); n; n = n->Parent()) ++depth;
+    return depth;
+}
+
+// Whether a depth-first walk of the world meets a before b: a parent before its children, earlier
+// siblings (and their subtrees) before later ones. Climbs to the common ancestor instead of building
+// root-to-node paths, so sorting the canvases every frame allocates nothing.
+bool PrecedesInHierarchy(const Node* a, const Node* b) {
+    const int depthA = Depth(a);
+    const int depthB = Depth(b);
+    const Node* x = a;
+    const Node* y = b;
+    for (int d = depthA; d > depthB; --d) x = x->Parent();
+    for (int d = depthB; d > depthA; --d) y = y->Parent();
+    if (x == y) return depthA < depthB;  // one contains the other (or they are the same node)
+    // Roots have no parent: then the world's list of roots orders them.
+    while (x->Parent() != y->Parent()) {
+        x = x->Parent();
+        y = y->Parent();
+    }
+    return x->SiblingIndex() < y->SiblingIndex();
 }
 
 }  // namespace
@@ -67,25 +84,22 @@ Canvas::~Canvas() {
 }
 
 std::vector<Canvas*> Canvas::RootCanvases(World& world) {
-    struct Entry {
-        Canvas* canvas;
-        std::vector<int> path;
-    };
-    std::vector<Entry> found;
+    std::vector<Canvas*> out;
+    RootCanvases(world, out);
+    return out;
+}
+
+void Canvas::RootCanvases(World& world, std::vector<Canvas*>& out) {
+    out.clear();
     for (Canvas* c : Registry()) {
         Node* node = c->GetNode();
         if (!node || c->IsDestroyed() || &node->GetWorld() != &world || !c->IsActiveAndEnabled()) continue;
-        if (!c->IsRootCanvas()) continue;
-        found.push_back({c, HierarchyPath(node)});
+        if (c->IsRootCanvas()) out.push_back(c);
     }
-    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
-        if (a.canvas->sortOrder != b.canvas->sortOrder) return a.canvas->sortOrder < b.canvas->sortOrder;
-        return a.path < b.path;
+    std::sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+        return PrecedesInHierarchy(a->GetNode(), b->GetNode());
     });
-    std::vector<Canvas*> out;
-    out.reserve(found.size());
-    for (const Entry& e : found) out.push_back(e.canvas);
-    return out;
 }
 
 glm::vec2 Canvas::ScreenSize() const {

@@ -39,6 +39,8 @@ class Canvas : public Component {
     static Canvas* RootCanvasOf(const Node* node);
     // Active, enabled root canvases of the world in draw order.
     static std::vector<Canvas*> RootCanvases(World& world);
+    // The same into the caller's vector (cleared first), which allocates nothing once it has room.
+    static void RootCanvases(World& world, std::vector<Canvas*>& out);
 
     glm::vec2 ScreenSize() const;
     float ScaleFactor() const;
