@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -14,9 +15,13 @@ class World;
 // raycast targets on active nodes count, inside every mask above them and not under a canvas group
 // that blocks raycasts.
 std::vector<Graphic*> RaycastGraphics(World& world, glm::vec2 screen);
+// The same into the caller's vector (cleared first); returns the count. Allocates nothing once the
+// vector has room.
+size_t RaycastGraphics(World& world, glm::vec2 screen, std::vector<Graphic*>& hits);
 // The nodes of those graphics, front-most first, each once.
 std::vector<Node*> RaycastAll(World& world, glm::vec2 screen);
-// The front-most UI node under the point, or null.
+size_t RaycastAll(World& world, glm::vec2 screen, std::vector<Node*>& nodes);
+// The front-most UI node under the point, or null. Allocates nothing: input asks this every frame.
 Node* FirstPickNode(World& world, glm::vec2 screen);
 // Where the game's primary pointer is: the first touch when a finger is down, else the mouse.
 glm::vec2 PrimaryPointerPosition(World& world);
