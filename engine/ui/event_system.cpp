@@ -5,45 +5,53 @@
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/scratch_vector.h"
 #include "engine/ui/ui_raycast.h"
 
 namespace engine {
 namespace {
 
+// Whether the node has a live handler of type H.
 template <class H>
-std::vector<H*> HandlersOn(Node* node) {
-    std::vector<H*> out;
-    if (!node || node->IsDestroyed()) return out;
+bool HasHandler(Node* node) {
+    if (!node || node->IsDestroyed()) return false;
     for (size_t i = 0; i < node->ComponentCount(); ++i) {
         Component* c = node->GetComponentAt(i);
-        if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
-        if (auto* h = dynamic_cast<H*>(c)) out.push_back(h);
+        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && dynamic_cast<H*>(c)) return true;
     }
-    return out;
+    return false;
 }
 
 // The nearest node, from start up through its ancestors, with a live handler of type H.
 template <class H>
 Node* FindHandlerNode(Node* start) {
     for (Node* n = start; n; n = n->Parent())
-        if (!HandlersOn<H>(n).empty()) return n;
+        if (HasHandler<H>(n)) return n;
     return nullptr;
 }
 
 // Calls every handler on the node; a handler that throws is logged and the rest still run.
 template <class H, class F>
 void Execute(Node* node, const char* what, F&& call) {
-    for (H* h : HandlersOn<H>(node)) {
-        auto* c = dynamic_cast<Component*>(h);
-        if (!c || c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+    if (!node || node->IsDestroyed()) return;
+    // The handlers are taken before any runs: a handler may add or remove components on its node.
+    ScratchVector<Component*> handlers;
+    for (size_t i = 0; i < node->ComponentCount(); ++i) {
+        Component* c = node->GetComponentAt(i);
+        if (!c->IsDestroyed() && c->IsActiveAndEnabled() && dynamic_cast<H*>(c)) handlers->push_back(c);
+    }
+    for (Component* c : *handlers) {
+        // An earlier handler may have destroyed or disabled a later one.
+        if (c->IsDestroyed() || !c->IsActiveAndEnabled()) continue;
+        H* h = dynamic_cast<H*>(c);
         World::GuardCall([&] { call(*h); }, what, c);
     }
 }
 
-std::vector<Node*> Chain(Node* node) {
-    std::vector<Node*> chain;
+// The node and its ancestors, deepest first, into chain.
+void Chain(Node* node, std::vector<Node*>& chain) {
+    chain.clear();
     for (Node* n = node; n; n = n->Parent()) chain.push_back(n);
-    return chain;
 }
 
 // In order of creation. Never destroyed: systems owned by a world that outlives static destruction.
@@ -112,7 +120,10 @@ PointerEventData EventSystem::MakeData(int id, const PointerState& state, glm::v
 
 void EventSystem::HandleEnterExit(int id, PointerState& state, glm::vec2 position, Node* hit) {
     if (hit == state.enterTarget.Get() && (hit || state.hovered.empty())) return;
-    const std::vector<Node*> next = Chain(hit);
+    // Borrowed lists, as a handler below may start another dispatch.
+    ScratchVector<Node*> nextScratch;
+    std::vector<Node*>& next = *nextScratch;
+    Chain(hit, next);
     // The deepest node of the new chain that was already hovered is the common ancestor.
     Node* common = nullptr;
     for (Node* n : next) {
@@ -122,7 +133,10 @@ void EventSystem::HandleEnterExit(int id, PointerState& state, glm::vec2 positio
             break;
         }
     }
-    const std::vector<Ref<Node>> previous = state.hovered;
+    // The old hovered list moves aside by swapping buffers, so neither list is copied or reallocated.
+    ScratchVector<Ref<Node>> previousScratch;
+    std::vector<Ref<Node>>& previous = *previousScratch;
+    previous.swap(state.hovered);
     state.enterTarget = Ref<Node>(hit);
     state.hovered.clear();
     for (Node* n : next) state.hovered.emplace_back(n);
@@ -224,7 +238,11 @@ void EventSystem::ProcessMouse() {
 void EventSystem::Process() {
     if (CurrentOf(GetWorld()) != this) return;  // another system handles this world
     processing_ = true;
-    for (Canvas* canvas : Canvas::RootCanvases(GetWorld())) canvas->UpdateLayout();
+    {
+        ScratchVector<Canvas*> canvases;
+        Canvas::RootCanvases(GetWorld(), *canvases);
+        for (Canvas* canvas : *canvases) canvas->UpdateLayout();
+    }
     if (GetWorld().GetInput().TouchCount() > 0)
         ProcessTouches();
     else
