@@ -19,6 +19,8 @@
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "leveldata/level_manager.h"
+#include "resources/object_manager.h"
+#include "resources/resource_manager.h"
 
 namespace {
 
@@ -120,6 +122,11 @@ void AutoplayBot::FinishLevel(bool completed) {
         result_.errors = root->GetPlayerData().ErrorCount - errorsAtStart_;
     if (!pictureDone_) result_.seconds = GetWorld().GetClock().GameTime() - levelStart_;
     Emit(AutoplayResultJson(result_));
+    // For long runs: what the pools and the cache hold after each level, which must stay bounded.
+    engine::Log::Info("autoplay resources: level " + std::to_string(played_ + 1) + ", pooled nodes " +
+                          std::to_string(ObjectManager::Instance()->CreatedCount()) + ", cached assets " +
+                          std::to_string(ResourceManager::Instance()->AssetDic().size()),
+                      "Autoplay");
     ++played_;
     if (completed) ++completed_;
     phase_ = Phase::LevelDone;
