@@ -3,27 +3,20 @@
 // and on a tall phone, and the dragged block must be drawn above the board.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "board_test_support.h"
-#include "engine/platform/window.h"
-#include "engine/render/renderer.h"
-#include "engine/render/screenshot.h"
 #include "input/touch_manager.h"
+#include "support/offscreen.h"
 
 using namespace board_test;
 
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb PixelAt(const engine::Image8& image, glm::vec3 screen) {
-    const uint8_t* p = image.At(static_cast<int>(screen.x), image.height - 1 - static_cast<int>(screen.y));
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-}
+using test_support::PixelAt;
+using test_support::Rgb;
 
 // Distance of the colours' chromaticity: lighting scales a surface's colour, it keeps its hue.
 float HueDistance(Rgb a, glm::vec4 b) {
@@ -40,35 +33,17 @@ struct ScreenSize {
 class BoardPlayRenderTest : public BoardFixture, public ::testing::WithParamInterface<ScreenSize> {
   protected:
     void TearDown() override {
-        if (rendering_) {
-            world.RemoveSystem(&renderer_);
-            renderer_.Shutdown();
-        }
-        window_.Close();
+        view_.Close();
         BoardFixture::TearDown();
     }
-    bool Open(int width, int height) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
-        options.offscreen = true;
-        options.msaaSamples = 0;
-        options.width = width;
-        options.height = height;
-        if (!window_.Open(world, options)) return false;
-        if (!renderer_.Init(window_)) return false;
-        world.AddSystem(engine::FramePhase::Render, &renderer_);
-        rendering_ = true;
-        return true;
-    }
 
-    engine::Window window_;
-    engine::Renderer renderer_;
-    bool rendering_ = false;
+    test_support::OffscreenView view_;
 };
 
 TEST_P(BoardPlayRenderTest, TheTrayIsOnScreenAndTheDraggedBlockAboveTheBoard) {
     const ScreenSize size = GetParam();
-    if (!Open(size.width, size.height)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
+    ASSERT_NO_FATAL_FAILURE(view_.Open(world, size.width, size.height));
+    if (IsSkipped()) return;
     // Level 2: listed waves of two blocks, the guide contour shows while both are in the tray.
     StartLevel(2, size.width, size.height);
     MapManager* board = Board();
@@ -93,13 +68,13 @@ TEST_P(BoardPlayRenderTest, TheTrayIsOnScreenAndTheDraggedBlockAboveTheBoard) {
     ASSERT_EQ(TouchManager::Instance()->mDragTransform, dragged);
     ASSERT_EQ(board->contourLst.size(), dragged->ThisBlock.value.size());
     Frames(2);
-    const engine::Image8 image = renderer_.CaptureFrame();
+    const engine::Image8 image = view_.Capture();
     ASSERT_EQ(image.width, size.width);
     const std::string png =
         (std::filesystem::temp_directory_path() /
          ("cubefill-board-play-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png"))
             .string();
-    EXPECT_TRUE(engine::WritePng(image, png));
+    EXPECT_TRUE(test_support::SavePng(image, png));
     std::printf("screenshot: %s\n", png.c_str());
 
     engine::Camera* camera = MainCamera();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,14 +13,12 @@
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
-#include "engine/platform/window.h"
-#include "engine/render/renderer.h"
-#include "engine/render/screenshot.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "support/game_fixture.h"
+#include "support/offscreen.h"
 
 namespace {
 
@@ -44,23 +41,12 @@ class ScreensRenderTest : public GameFixture {
   protected:
     void SetUp() override {
         GameFixture::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
-        options.offscreen = true;
-        options.msaaSamples = 0;
-        options.width = kWidth;
-        options.height = kHeight;
-        if (!window_.Open(world, options)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
-        ASSERT_TRUE(renderer_.Init(window_));
-        world.AddSystem(engine::FramePhase::Render, &renderer_);
+        ASSERT_NO_FATAL_FAILURE(view_.Open(world, kWidth, kHeight));
+        if (IsSkipped()) return;
         std::filesystem::create_directories(CUBEFILL_SCREENSHOT_DIR);
     }
     void TearDown() override {
-        if (window_.IsOpen()) {
-            world.RemoveSystem(&renderer_);
-            renderer_.Shutdown();
-            window_.Close();
-        }
+        view_.Close();
         GameFixture::TearDown();
     }
 
@@ -132,8 +118,8 @@ class ScreensRenderTest : public GameFixture {
     void Shoot(const std::string& file) {
         Frames(1);
         const std::string path = std::string(CUBEFILL_SCREENSHOT_DIR) + "/" + file;
-        ASSERT_TRUE(renderer_.SaveScreenshot(path));
-        const engine::Image8 image = renderer_.CaptureFrame();
+        ASSERT_TRUE(view_.Renderer().SaveScreenshot(path));
+        const engine::Image8 image = view_.Capture();
         ASSERT_EQ(image.width, kWidth);
         ASSERT_EQ(image.height, kHeight);
         std::set<uint32_t> colours;
@@ -189,8 +175,7 @@ class ScreensRenderTest : public GameFixture {
         ASSERT_TRUE(RunUntil([&] { return !Game()->isFirstStart; }, 60));
     }
 
-    engine::Window window_;
-    engine::Renderer renderer_;
+    test_support::OffscreenView view_;
     AdOverlay* overlay_ = nullptr;
 };
 

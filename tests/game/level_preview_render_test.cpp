@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,9 +10,6 @@
 #include "engine/assets/engine_components.h"
 #include "engine/camera/camera.h"
 #include "engine/platform/paths.h"
-#include "engine/platform/window.h"
-#include "engine/render/renderer.h"
-#include "engine/render/screenshot.h"
 #include "engine/scene/world.h"
 #include "game/level_model.h"
 #include "game/level_preview.h"
@@ -23,20 +19,14 @@
 #include "resources/offline_data.h"
 #include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
+#include "support/offscreen.h"
 
 namespace {
 
 class Root : public engine::Component {};
 
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb PixelAt(const engine::Image8& image, glm::vec3 screen) {
-    // Screen points count from the bottom-left, images from the top-left.
-    const uint8_t* p = image.At(static_cast<int>(screen.x), image.height - 1 - static_cast<int>(screen.y));
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-}
+using test_support::PixelAt;
+using test_support::Rgb;
 
 float Distance(Rgb a, Rgb b) {
     return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
@@ -45,15 +35,8 @@ float Distance(Rgb a, Rgb b) {
 class PreviewRenderTest : public ::testing::Test {
   protected:
     void Open(int width, int height) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
-        options.offscreen = true;
-        options.msaaSamples = 0;
-        options.width = width;
-        options.height = height;
-        if (!window_.Open(world_, options)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
-        ASSERT_TRUE(renderer_.Init(window_));
-        world_.AddSystem(engine::FramePhase::Render, &renderer_);
+        ASSERT_NO_FATAL_FAILURE(view_.Open(world_, width, height));
+        if (IsSkipped()) return;
         world_.GetClock().UseSimulatedTime();
         engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
         // Earlier tests in this process may have pointed the framework at their own data.
@@ -67,15 +50,13 @@ class PreviewRenderTest : public ::testing::Test {
         preview_->browsing = false;
     }
     void TearDown() override {
-        world_.RemoveSystem(&renderer_);
-        renderer_.Shutdown();
-        window_.Close();
+        view_.Close();
         ResetResourceSingletons();
     }
     engine::Image8 Render(int level) {
         EXPECT_TRUE(preview_->Show(level));
         world_.RunFrames(2);
-        return renderer_.CaptureFrame();
+        return view_.Capture();
     }
     glm::vec4 MaterialColour(const std::string& key) {
         auto* m = ResourceManager::Instance()->LoadResource<engine::Material>(key);
@@ -84,8 +65,7 @@ class PreviewRenderTest : public ::testing::Test {
     }
 
     engine::World world_;
-    engine::Window window_;
-    engine::Renderer renderer_;
+    test_support::OffscreenView view_;
     Root* root_ = nullptr;
     LevelPreview* preview_ = nullptr;
 };
@@ -200,15 +180,9 @@ TEST_F(PreviewRenderTest, AResizeKeepsThePicturesShape) {
     ASSERT_GT(h1, 30);
     world_.GetScreen().width = 720;
     world_.GetScreen().height = 1280;
-    window_.Close();
-    renderer_.Shutdown();
-    engine::WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = 0;
-    options.width = 720;
-    options.height = 1280;
-    ASSERT_TRUE(window_.Open(world_, options));
-    ASSERT_TRUE(renderer_.Init(window_));
+    view_.Close();
+    ASSERT_NO_FATAL_FAILURE(view_.Open(world_, 720, 1280));
+    ASSERT_TRUE(view_.IsOpen()) << "the window opens again at the new size";
     auto [w2, h2] = pictureBox(Render(1));
     EXPECT_NEAR(w2 / h2, w1 / h1, 0.06f * (w1 / h1)) << "the picture keeps its proportions";
     EXPECT_NEAR(w2 / w1, 720.0f / 540.0f, 0.1f) << "and grows with the window";

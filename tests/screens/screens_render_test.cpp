@@ -3,60 +3,37 @@
 // The PNGs are left in the build folder (screens-*.png) to be looked at.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/window.h"
-#include "engine/render/renderer.h"
-#include "engine/render/screenshot.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "screens/board_panel.h"
 #include "screens/finished_panel.h"
 #include "screens/loading_panel.h"
 #include "screens_fixture.h"
+#include "support/offscreen.h"
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using Rgb = test_support::Rgb8;
 
 class ScreensRenderTest : public ScreensTest {
   protected:
-    void Open() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
-        options.offscreen = true;
-        options.msaaSamples = 0;
-        options.width = 540;
-        options.height = 960;
-        if (!window_.Open(world, options)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
-        ASSERT_TRUE(renderer_.Init(window_));
-        world.AddSystem(engine::FramePhase::Render, &renderer_);
-        opened_ = true;
-    }
+    void Open() { view_.Open(world, 540, 960); }
     void TearDown() override {
-        if (opened_) {
-            world.RemoveSystem(&renderer_);
-            renderer_.Shutdown();
-            window_.Close();
-        }
+        view_.Close();
         ScreensTest::TearDown();
     }
     engine::Image8 Capture(const std::string& name) {
-        engine::Image8 image = renderer_.CaptureFrame();
-        const std::string path =
-            (std::filesystem::path(CUBEFILL_DATA_DIR).parent_path() / ("screens-" + name + ".png")).string();
-        EXPECT_TRUE(engine::WritePng(image, path));
+        engine::Image8 image = view_.Capture();
+        EXPECT_TRUE(test_support::SavePng(
+            image, std::filesystem::path(CUBEFILL_DATA_DIR).parent_path() / ("screens-" + name + ".png")));
         return image;
     }
     // The pixel at a screen point (bottom-left origin).
     static Rgb PixelAt(const engine::Image8& image, glm::vec2 screen) {
-        const uint8_t* p =
-            image.At(static_cast<int>(screen.x), image.height - 1 - static_cast<int>(screen.y));
-        return {p[0], p[1], p[2]};
+        return test_support::PixelBytes(image, screen);
     }
     // A point of a node's rectangle, by fractions of it.
     static glm::vec2 PointOf(const engine::Component* c, float fx = 0.5f, float fy = 0.5f) {
@@ -67,9 +44,7 @@ class ScreensRenderTest : public ScreensTest {
                 corners[0].y + (corners[2].y - corners[0].y) * fy};
     }
 
-    engine::Window window_;
-    engine::Renderer renderer_;
-    bool opened_ = false;
+    test_support::OffscreenView view_;
 };
 
 TEST_F(ScreensRenderTest, LoadingScreenFillsItsBarFromTheLeft) {

@@ -14,25 +14,18 @@
 
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
-#include "engine/platform/window.h"
 #include "engine/render/mesh_library.h"
 #include "engine/render/render_queue.h"
 #include "engine/render/renderer.h"
-#include "engine/render/screenshot.h"
 #include "game/game_manager.h"
 #include "showcase_test_support.h"
+#include "support/offscreen.h"
 #include "ui/ui_manager.h"
 
 namespace {
 
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb PixelAt(const engine::Image8& image, int x, int yFromBottom) {
-    const uint8_t* p = image.At(x, image.height - 1 - yFromBottom);
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
-}
+using test_support::PixelAt;
+using test_support::Rgb;
 
 // The colour with its brightness taken out, so a lit and a shaded face of one material compare equal.
 Rgb Chroma(Rgb c) {
@@ -47,34 +40,19 @@ float Distance(Rgb a, Rgb b) {
 class ShowcaseRenderTest : public ShowcaseFixture {
   protected:
     void OpenWindow() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        engine::WindowOptions options;
-        options.offscreen = true;
-        options.msaaSamples = 0;
-        options.width = 540;
-        options.height = 960;
-        if (!window_.Open(world, options)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
-        ASSERT_TRUE(renderer_.Init(window_));
-        world.AddSystem(engine::FramePhase::Render, &renderer_);
+        ASSERT_NO_FATAL_FAILURE(view_.Open(world, 540, 960));
         world.GetClock().UseSimulatedTime(1.0 / 60.0);
-        open_ = true;
     }
     void TearDown() override {
-        if (open_) {
-            world.RemoveSystem(&renderer_);
-            renderer_.Shutdown();
-            window_.Close();
-        }
+        view_.Close();
         ShowcaseFixture::TearDown();
     }
     engine::Image8 Capture(const std::string& name) {
         world.RequestRedraw();
         Frames(1);
-        engine::Image8 image = renderer_.CaptureFrame();
-        const std::filesystem::path dir =
-            std::filesystem::path(CUBEFILL_DATA_DIR).parent_path() / "screenshots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(engine::WritePng(image, (dir / ("showcase_" + name + ".png")).string()));
+        engine::Image8 image = view_.Capture();
+        EXPECT_TRUE(test_support::SavePng(image, std::filesystem::path(CUBEFILL_DATA_DIR).parent_path() /
+                                                     "screenshots" / ("showcase_" + name + ".png")));
         return image;
     }
     // Share of the pixels in a model's screen box whose colour is neither the wall's nor `plain`.
@@ -103,9 +81,7 @@ class ShowcaseRenderTest : public ShowcaseFixture {
         return total ? static_cast<double>(coloured) / total : 0.0;
     }
 
-    engine::Window window_;
-    engine::Renderer renderer_;
-    bool open_ = false;
+    test_support::OffscreenView view_;
 };
 
 TEST_F(ShowcaseRenderTest, TransitionFlyInAndAPageOfLockedAndUnlockedModels) {
@@ -194,7 +170,7 @@ TEST_F(ShowcaseRenderTest, TransitionFlyInAndAPageOfLockedAndUnlockedModels) {
     stand->UpdateBooth(FirstNames(30), 0, false);
     Frames(1);
     const engine::Image8 full = Capture("5_full_page");
-    const engine::RenderStats stats = renderer_.Stats();
+    const engine::RenderStats stats = view_.Renderer().Stats();
     std::printf(
         "full page of 30 models: %d mesh draw calls, %d draw calls in all (%d shadow), %zu instances\n",
         stats.meshDrawCalls, stats.drawCalls, stats.shadowDrawCalls, stats.instances);
