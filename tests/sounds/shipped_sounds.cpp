@@ -12,6 +12,7 @@
 #include "resources/config_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/object_manager.h"
+#include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 
 #ifndef CUBEFILL_DATA_DIR
@@ -22,14 +23,6 @@ namespace {
 
 class SoundsRoot : public engine::Component {};
 
-void ResetResources() {
-    ObjectManager::Instance()->ResetForTesting();
-    ResourceManager::Instance()->ResetForTesting();
-    AssetBundleManager::Instance()->ResetForTesting();
-    ConfigManager::Instance()->ResetForTesting();
-    engine::AssetBundle::UnloadAll(true);
-}
-
 ShippedSounds Load() {
     ShippedSounds out;
     engine::World world;
@@ -37,7 +30,7 @@ ShippedSounds Load() {
     world.GetClock().UseSimulatedTime();
     engine::ScopedLogCapture log;
     engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-    ResetResources();
+    ResetResourceSingletons();
     auto* root = world.CreateNode("GameRoot")->AddComponent<SoundsRoot>();
     if (!InitResourceFramework(root))
         out.errors.push_back(std::string("no catalogue in ") + CUBEFILL_DATA_DIR);
@@ -54,7 +47,7 @@ ShippedSounds Load() {
     }
     for (const auto& entry : log->Entries())
         if (entry.severity >= engine::LogSeverity::Warning) out.errors.push_back(entry.message);
-    ResetResources();
+    ResetResourceSingletons();
     engine::Paths::SetDataFolder("");
     return out;
 }

@@ -27,6 +27,7 @@
 #include "resources/asset_bundle_manager.h"
 #include "resources/config_manager.h"
 #include "resources/object_manager.h"
+#include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 #include "shipped_sounds.h"
 
@@ -69,14 +70,6 @@ double Likeness(const std::vector<float>& out, size_t from, const AudioClip& cli
 
 namespace {
 
-void ResetResources() {
-    ObjectManager::Instance()->ResetForTesting();
-    ResourceManager::Instance()->ResetForTesting();
-    AssetBundleManager::Instance()->ResetForTesting();
-    ConfigManager::Instance()->ResetForTesting();
-    engine::AssetBundle::UnloadAll(true);
-}
-
 // Where the clip's loudest 100 ms (first channel) begin, looking only at its first `frames`.
 size_t LoudestStart(const AudioClip& clip, size_t frames, size_t window) {
     const size_t ch = static_cast<size_t>(clip.Channels());
@@ -104,12 +97,12 @@ class SoundsInPlayTest : public ::testing::Test {
         std::filesystem::create_directories(saveDir_);
         engine::Paths::SetSaveFolder(saveDir_.string());
         engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-        ResetResources();
+        ResetResourceSingletons();
         world.MakeCurrent();
         world.GetClock().UseSimulatedTime(1.0 / 60.0);
     }
     void TearDown() override {
-        ResetResources();
+        ResetResourceSingletons();
         engine::Paths::SetDataFolder("");
         engine::Paths::SetSaveFolder("");
         AudioDevice::Get().Close();

@@ -18,6 +18,7 @@
 #include "resources/config_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/object_manager.h"
+#include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 #include "shipped_sounds.h"
 
@@ -34,14 +35,6 @@ constexpr int kRate = 44100;  // the clips' rate: OpenAL plays them sample for s
 const char* const kEffects[] = {kClick, kBlockLanded, kWrongDrop, kWaveCleared, kLevelComplete};
 
 class PlaybackRoot : public engine::Component {};
-
-void ResetResources() {
-    ObjectManager::Instance()->ResetForTesting();
-    ResourceManager::Instance()->ResetForTesting();
-    AssetBundleManager::Instance()->ResetForTesting();
-    ConfigManager::Instance()->ResetForTesting();
-    engine::AssetBundle::UnloadAll(true);
-}
 
 // One channel of interleaved stereo.
 std::vector<double> Channel(const std::vector<float>& stereo, int channel, size_t from, size_t frames) {
@@ -92,14 +85,14 @@ class SoundsPlaybackTest : public ::testing::Test {
         world.MakeCurrent();
         world.GetClock().UseSimulatedTime(1.0 / 60.0);
         engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-        ResetResources();
+        ResetResourceSingletons();
         auto* root = world.CreateNode("GameRoot")->AddComponent<PlaybackRoot>();
         ASSERT_TRUE(InitResourceFramework(root)) << "no built data in " << CUBEFILL_DATA_DIR;
         audio = root->GetNode()->AddComponent<AudioManager>();
         world.RunFrames(1);  // the manager's first frame stops everything
     }
     void TearDown() override {
-        ResetResources();
+        ResetResourceSingletons();
         engine::Paths::SetDataFolder("");
         AudioDevice::Get().Close();
     }

@@ -11,6 +11,7 @@
 #include "resources/asset_bundle_manager.h"
 #include "resources/config_manager.h"
 #include "resources/object_manager.h"
+#include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 #include "template_types.h"
 
@@ -115,14 +116,6 @@ std::string TinyWav(int frames) {
     return wav;
 }
 
-void ResetResources() {
-    ObjectManager::Instance()->ResetForTesting();
-    ResourceManager::Instance()->ResetForTesting();
-    AssetBundleManager::Instance()->ResetForTesting();
-    ConfigManager::Instance()->ResetForTesting();
-    engine::AssetBundle::UnloadAll(true);
-}
-
 void ContentFixture::SetUp() {
     engine::Log::SetConsoleEnabled(false);
     world.MakeCurrent();
@@ -144,11 +137,11 @@ void ContentFixture::SetUp() {
     Write("sounds/click.wav", TinyWav(441));
     Write("text/hello.txt", "hello");
     Write("builtin/Data/settings.json", R"J({"ConfigInfo": []})J");
-    ResetResources();
+    ResetResourceSingletons();
 }
 
 void ContentFixture::TearDown() {
-    ResetResources();
+    ResetResourceSingletons();
     engine::Paths::SetDataFolder("");
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -193,7 +186,7 @@ bool ContentFixture::StartFramework(const fs::path& dataDir) {
     // The game registers the template types at start-up, before anything is instantiated.
     RegisterTemplateTypes();
     engine::Paths::SetDataFolder(dataDir.string());
-    ResetResources();
+    ResetResourceSingletons();
     auto* host = world.CreateNode("GameRoot")->AddComponent<ContentLoaderHost>();
     engine::Node* pool = world.CreateNode("ObjectPool");
     sceneNode = world.CreateNode("SceneTrs", pool);
