@@ -139,28 +139,9 @@ class BoardFixture : public GameFixture {
     // Drags the item so its first cube lands on map cell `cell`.
     void DragFirstCubeTo(BlockItem* item, const Point& cell) { DragBlockTo(item, CellCentre(cell)); }
 
-    // Presses on the item in the tray and steers the pointer, as a player does by eye, until the first
-    // cube rests over the centre of map cell `cell` (or `limit` frames pass); then lets go. True when
-    // the cube got there.
-    bool SteerFirstCubeTo(BlockItem* item, const Point& cell, int limit = 240) {
-        engine::Node* node = item->GetNode();
-        engine::InputState& input = world.GetInput();
-        input.QueuePointerDown(ScreenOf(node->Position()));
-        Frames(1);
-        const Vector3 goal = CellCentre(cell);
-        bool there = false;
-        int still = 0;
-        for (int i = 0; i < limit && still < 3; ++i) {
-            const glm::vec3 cube = node->ChildCount() ? node->GetChild(0)->Position() : node->Position();
-            const glm::vec2 error = ScreenOf({goal.x, cube.y, goal.z}) - ScreenOf(cube);
-            there = std::abs(cube.x - goal.x) < 0.01f && std::abs(cube.z - goal.z) < 0.01f;
-            still = there ? still + 1 : 0;
-            input.QueuePointerMove(input.PointerPosition() + error * 0.5f);
-            Frames(1);
-        }
-        input.QueuePointerUp(input.PointerPosition());
-        Frames(1);
-        return there;
+    // Steers the item from the tray until its first cube rests over the centre of its home cell, at no
+    // set pace, and lets go there; true when the cube got there.
+    bool SteerHome(BlockItem* item) {
+        return DragBlockTo(item, CellCentre(item->ThisBlock.value.front()), 0);
     }
-    bool SteerHome(BlockItem* item) { return SteerFirstCubeTo(item, item->ThisBlock.value.front()); }
 };
