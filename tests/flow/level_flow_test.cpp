@@ -23,18 +23,6 @@ namespace {
 
 class LevelFlowTest : public GameFixture {
   protected:
-    // Statistics events of one name recorded for one level (the statistics service stores them as
-    // "N" + name).
-    int Stat(const std::string& name, int levelId) const {
-        const std::string value = SDKFacade::LevelIDConvertToNum(levelId);
-        int count = 0;
-        for (const EventRecord& e : EventsDb::Shared().ReadAll("stats")) {
-            if (e.Kind != "custom" || e.Name != "N" + name) continue;
-            const nlohmann::json parameters = nlohmann::json::parse(e.Parameters, nullptr, false);
-            if (parameters.is_object() && parameters.value("Value", std::string()) == value) ++count;
-        }
-        return count;
-    }
     // Every way the flow can ask for a between-wave interstitial leaves one of these two behind (a gate
     // in its cool-down answers silently, so tests open it first).
     int StageAsks(int levelId) const {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ads/events_db.h"
+#include "ads/sdk_facade.h"
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "core/event_center.h"
@@ -164,6 +166,17 @@ bool GameFixture::DragBlockHome(BlockItem* item, int steps) {
     const Vector3 offset = CommonTools::StringToVector3(map.Offset);
     const Point& cell = item->ThisBlock.value.front();
     return DragBlockTo(item, {origin.x + offset.x + cell.X(), 0.0f, origin.z + offset.z + cell.Y()}, steps);
+}
+
+int GameFixture::Stat(const std::string& name, int levelId) {
+    const std::string value = SDKFacade::LevelIDConvertToNum(levelId);
+    int count = 0;
+    for (const EventRecord& e : EventsDb::Shared().ReadAll("stats")) {
+        if (e.Kind != "custom" || e.Name != "N" + name) continue;
+        const nlohmann::json parameters = nlohmann::json::parse(e.Parameters, nullptr, false);
+        if (parameters.is_object() && parameters.value("Value", std::string()) == value) ++count;
+    }
+    return count;
 }
 
 void GameFixture::Tap(glm::vec2 screen) {

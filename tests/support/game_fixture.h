@@ -55,6 +55,10 @@ class GameFixture : public ::testing::Test {
     // A tap at the centre of a UI node's rectangle.
     void TapUI(engine::Node* node);
 
+    // Statistics events of one name recorded for one level: the statistics service stores them as
+    // "N" + name, with the level's number as their "Value".
+    static int Stat(const std::string& name, int levelId);
+
     const std::string& SaveDir() const { return saveDir_; }
 
     engine::World world;
