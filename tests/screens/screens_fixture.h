@@ -7,6 +7,7 @@
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "screens/board_panel.h"
 #include "support/game_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -19,23 +20,26 @@ class ScreensTest : public GameFixture {
         return ui ? dynamic_cast<Panel*>(ui->CachedPanel(name)) : nullptr;
     }
 
-    // Statistics events of one name recorded with one level's number (the facade sends them prefixed "N").
-    static int Stat(const std::string& name, int levelId) {
-        const std::string value = SDKFacade::LevelIDConvertToNum(levelId);
-        int count = 0;
-        for (const EventRecord& e : EventsDb::Shared().ReadAll("stats")) {
-            if (e.Kind != "custom" || e.Name != "N" + name) continue;
-            const nlohmann::json parameters = nlohmann::json::parse(e.Parameters, nullptr, false);
-            if (parameters.is_object() && parameters.value("Value", std::string()) == value) ++count;
-        }
-        return count;
-    }
-
     // Makes every ad load fail, so no interstitial or rewarded ad is ever allowed. Before the first frame.
     static void NoAds() {
         LocalAdNetworkConfig config = SDKFacade::Instance()->AdNetwork().Config();
         config.FailureMode = AdFailureMode::LoadFails;
         SDKFacade::Instance()->AdNetwork().SetConfig(config);
+    }
+
+    // Boots on `levelId` with no ads, lets the loading bar enter the level and, once the board panel's
+    // start button has come in, presses it: the level in play. Null when there is no board panel.
+    BoardPanel* PlayLevelWithoutAds(int levelId, int screenWidth, int screenHeight) {
+        PlayerData player;
+        player.levelId = levelId;
+        Boot(player, screenWidth, screenHeight);
+        NoAds();
+        Frames(121 + 65);
+        BoardPanel* panel = PanelOf<BoardPanel>(BoardPanel::PanelName);
+        if (!panel) return nullptr;
+        panel->OnClickStartBtn();
+        Frames(40);
+        return panel;
     }
 
     static bool Shown(const engine::Component* c) { return c && c->GetNode()->ActiveInHierarchy(); }

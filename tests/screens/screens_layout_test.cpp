@@ -62,15 +62,8 @@ class ScreensLayoutTest : public ScreensTest, public ::testing::WithParamInterfa
 
 TEST_P(ScreensLayoutTest, HudControlsStayOnScreenClearOfBannerAndTray) {
     const ScreenSize size = GetParam();
-    PlayerData player;
-    player.levelId = 2;
-    Boot(player, size.width, size.height);
-    NoAds();
-    Frames(121 + 65);
-    BoardPanel* panel = PanelOf<BoardPanel>(BoardPanel::PanelName);
+    BoardPanel* panel = PlayLevelWithoutAds(2, size.width, size.height);
     ASSERT_NE(panel, nullptr);
-    panel->OnClickStartBtn();
-    Frames(40);
     std::vector<Box> boxes = ButtonBoxes(panel->GetNode());
     std::vector<Box> notice = ButtonBoxes(PanelOf<NoticePanel>(NoticePanel::PanelName)->GetNode());
     boxes.insert(boxes.end(), notice.begin(), notice.end());

@@ -101,15 +101,8 @@ TEST_F(ScreensRenderTest, HudOfLevelOneWithItsGuideHand) {
 TEST_F(ScreensRenderTest, SettingsFoldOutOpenMidLevel) {
     ASSERT_NO_FATAL_FAILURE(Open());
     if (IsSkipped()) return;
-    PlayerData player;
-    player.levelId = 2;
-    Boot(player, 540, 960);
-    NoAds();
-    Frames(121 + 65);
-    BoardPanel* panel = PanelOf<BoardPanel>(BoardPanel::PanelName);
+    BoardPanel* panel = PlayLevelWithoutAds(2, 540, 960);
     ASSERT_NE(panel, nullptr);
-    panel->OnClickStartBtn();
-    Frames(40);
     panel->OnClickSettingBtn();
     Frames(30);
     engine::Image8 image = Capture("settings");
