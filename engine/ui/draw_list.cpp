@@ -1,5 +1,7 @@
 #include "engine/ui/draw_list.h"
 
+#include <algorithm>
+
 #include "engine/scene/node.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -12,31 +14,43 @@ namespace engine {
 
 std::vector<UIDrawItem> CollectDrawList(Canvas* canvas) {
     std::vector<UIDrawItem> items;
-    if (!canvas || canvas->IsDestroyed()) return items;
+    items.resize(CollectDrawList(canvas, items, 0));
+    return items;
+}
+
+size_t CollectDrawList(Canvas* canvas, std::vector<UIDrawItem>& items, size_t first) {
+    size_t end = std::min(first, items.size());
+    if (!canvas || canvas->IsDestroyed()) return end;
     VisitGraphics(*canvas, [&](Graphic& g, const UIContext& ctx) {
         if (const auto* mask = g.GetComponent<Mask>(); mask && mask->Enabled() && !mask->showMaskGraphic)
             return;
-        UIDrawItem item;
-        item.graphic = &g;
-        item.color = g.FinalColor();
-        item.color.a *= ctx.group.alpha;
-        if (item.color.a <= 0.0f) return;
-        item.clip = ctx.clip;
-        if (item.clip && (item.clip->width <= 0.0f || item.clip->height <= 0.0f)) return;
+        glm::vec4 color = g.FinalColor();
+        color.a *= ctx.group.alpha;
+        if (color.a <= 0.0f) return;
+        if (ctx.clip && (ctx.clip->width <= 0.0f || ctx.clip->height <= 0.0f)) return;
 
+        // The next slot, reused when a previous frame left one: its vertex buffer keeps its capacity.
+        if (end == items.size()) items.emplace_back();
+        UIDrawItem& item = items[end];
+        item.graphic = &g;
+        item.color = color;
+        item.clip = ctx.clip;
+        item.vertices.clear();
         g.BuildMesh(item.vertices);
-        if (item.vertices.empty()) return;
+        if (item.vertices.empty()) return;  // the slot stays spare
         const glm::mat4& toScreen = g.GetNode()->LocalToWorld();
         for (UIVertex& v : item.vertices)
             v.position = glm::vec2(toScreen * glm::vec4(v.position, 0.0f, 1.0f));
         const auto corners = g.Rect()->GetWorldCorners();
         for (size_t i = 0; i < 4; ++i) item.corners[i] = glm::vec2(corners[i]);
 
-        if (auto* image = dynamic_cast<Image*>(&g)) item.sprite = image->sprite.Get();
-        if (auto* text = dynamic_cast<Text*>(&g)) item.fontAtlas = text->Atlas();
-        items.push_back(std::move(item));
+        auto* image = dynamic_cast<Image*>(&g);
+        item.sprite = image ? image->sprite.Get() : nullptr;
+        auto* text = dynamic_cast<Text*>(&g);
+        item.fontAtlas = text ? text->Atlas() : nullptr;
+        ++end;
     });
-    return items;
+    return end;
 }
 
 }  // namespace engine

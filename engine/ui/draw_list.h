@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <glm/glm.hpp>
 #include <optional>
 #include <vector>
@@ -34,5 +35,10 @@ struct UIDrawItem {
 // graphics, graphics on inactive nodes, fully transparent ones, ones with no geometry (an empty text, a
 // fill of 0), mask graphics that are not shown, and ones whose mask clip is empty.
 std::vector<UIDrawItem> CollectDrawList(Canvas* canvas);
+// The same written into items from index first on, reusing the items (and their vertex buffers)
+// already there; returns the index past the last one written. Items from there on are spare storage
+// with stale contents, kept so the next frame allocates nothing. Several canvases can follow one
+// another in one vector by passing the previous result as first.
+size_t CollectDrawList(Canvas* canvas, std::vector<UIDrawItem>& items, size_t first);
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/ui_raycast.h"
@@ -206,6 +207,54 @@ TEST_F(UiAlloc, ANestedWalkLeavesTheOuterMasksAlone) {
     // The rows sit below both masks.
     ASSERT_GE(before.size(), 4u);
     EXPECT_EQ(before[3].size(), 2u);
+}
+
+// What the renderer's UI pass collects each frame: every canvas into one reused vector.
+TEST_F(UiAlloc, CollectingTheDrawListsAgainAllocatesNothing) {
+    std::vector<UIDrawItem> items;
+    auto collectAll = [&] {
+        size_t end = 0;
+        Canvas::RootCanvases(world, canvases);
+        for (Canvas* c : canvases) end = CollectDrawList(c, items, end);
+        return end;
+    };
+    Frame({0, 350});
+    Frame({0, 350});
+    const size_t warm = collectAll();
+
+    AllocationCount count;
+    size_t end = 0;
+    for (int i = 0; i < 3; ++i) {
+        Frame({0, 350});
+        end = collectAll();
+    }
+    EXPECT_EQ(count.Stop(), 0);
+    EXPECT_EQ(end, warm);
+
+    // The same items as the lists built afresh, canvas after canvas.
+    std::vector<UIDrawItem> fresh = CollectDrawList(canvas);
+    for (UIDrawItem& item : CollectDrawList(frontCanvas)) fresh.push_back(std::move(item));
+    ASSERT_EQ(end, fresh.size());
+    for (size_t i = 0; i < end; ++i) {
+        SCOPED_TRACE(fresh[i].graphic->GetNode()->Name());
+        EXPECT_EQ(items[i].graphic, fresh[i].graphic);
+        EXPECT_EQ(items[i].color, fresh[i].color);
+        EXPECT_EQ(items[i].clip, fresh[i].clip);
+        EXPECT_EQ(items[i].corners, fresh[i].corners);
+        EXPECT_EQ(items[i].vertices.size(), fresh[i].vertices.size());
+    }
+}
+
+// A graphic that stops drawing leaves its slot spare: the list shortens, stale items are not counted.
+TEST_F(UiAlloc, ADrawListShortensWhenAGraphicGoesAway) {
+    std::vector<UIDrawItem> items;
+    const size_t all = CollectDrawList(canvas, items, 0);
+    buttons[3]->GetNode()->SetActive(false);  // "Close"
+    const size_t fewer = CollectDrawList(canvas, items, 0);
+    EXPECT_EQ(fewer, all - 1);
+    EXPECT_GE(items.size(), all);
+    for (size_t i = 0; i < fewer; ++i) EXPECT_NE(items[i].graphic->GetNode(), buttons[3]->GetNode());
+    EXPECT_EQ(CollectDrawList(canvas).size(), fewer);
 }
 
 // Root canvases in draw order: sort order first, then the order a depth-first walk meets their nodes,
