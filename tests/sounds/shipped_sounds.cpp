@@ -64,3 +64,22 @@ const ShippedSounds& LoadShippedSounds() {
     static const ShippedSounds sounds = Load();
     return sounds;
 }
+
+size_t LoudestStart(const engine::AudioClip& clip, size_t frames, size_t window) {
+    const size_t ch = static_cast<size_t>(clip.Channels());
+    double sum = 0, best = -1;
+    size_t bestAt = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double s = clip.Samples()[i * ch];
+        sum += s * s;
+        if (i >= window) {
+            const double old = clip.Samples()[(i - window) * ch];
+            sum -= old * old;
+        }
+        if (i + 1 >= window && sum > best) {
+            best = sum;
+            bestAt = i + 1 - window;
+        }
+    }
+    return bestAt;
+}

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+namespace engine {
+class AudioClip;
+}  // namespace engine
 
 // One sound of the built game data, decoded the way the game decodes it, and copied out so the tests
 // need no live resource cache.
@@ -26,6 +31,9 @@ struct ShippedSounds {
     const ShippedSound& Get(const std::string& key) const;
 };
 const ShippedSounds& LoadShippedSounds();
+
+// Where the loudest `window` frames of a clip's first channel begin, looking only at its first `frames`.
+size_t LoudestStart(const engine::AudioClip& clip, size_t frames, size_t window);
 
 constexpr const char* kClick = "Assets_puzzle/Wav/anniu.wav";
 constexpr const char* kBlockLanded = "Assets_puzzle/Wav/zhengque.wav";

@@ -66,27 +66,6 @@ double Likeness(const std::vector<float>& out, size_t from, const AudioClip& cli
     return hh > 0 && mm > 0 ? hm / std::sqrt(hh * mm) : 0.0;
 }
 
-}  // namespace
-
-namespace {
-
-// Where the clip's loudest 100 ms (first channel) begin, looking only at its first `frames`.
-size_t LoudestStart(const AudioClip& clip, size_t frames, size_t window) {
-    const size_t ch = static_cast<size_t>(clip.Channels());
-    double sum = 0, best = -1;
-    size_t bestAt = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double s = clip.Samples()[i * ch];
-        sum += s * s;
-        if (i >= window) sum -= double(clip.Samples()[(i - window) * ch]) * clip.Samples()[(i - window) * ch];
-        if (i + 1 >= window && sum > best) {
-            best = sum;
-            bestAt = i + 1 - window;
-        }
-    }
-    return bestAt;
-}
-
 class SoundsInPlayTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -56,24 +56,8 @@ double Likeness(const std::vector<double>& heard, const std::vector<double>& mad
 
 // Where the clip's loudest 100 ms (of its first channel) begin.
 size_t LoudestWindow(AudioClip* clip) {
-    const size_t ch = static_cast<size_t>(clip->Channels());
     const size_t frames = static_cast<size_t>(clip->FrameCount());
-    const size_t window = std::min<size_t>(kRate / 10, frames);
-    double sum = 0, best = -1;
-    size_t bestAt = 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double s = clip->Samples()[i * ch];
-        sum += s * s;
-        if (i >= window) {
-            const double old = clip->Samples()[(i - window) * ch];
-            sum -= old * old;
-        }
-        if (i + 1 >= window && sum > best) {
-            best = sum;
-            bestAt = i + 1 - window;
-        }
-    }
-    return bestAt;
+    return LoudestStart(*clip, frames, std::min<size_t>(kRate / 10, frames));
 }
 
 class SoundsPlaybackTest : public ::testing::Test {
