@@ -42,26 +42,30 @@ void UiPass::Release() {
 void UiPass::Draw(World& world, glm::ivec2 screen, GpuCache& cache, RenderStats& stats) {
     vertices_.clear();
     runs_.clear();
-    for (Canvas* canvas : Canvas::RootCanvases(world)) {
-        for (const UIDrawItem& item : CollectDrawList(canvas)) {
-            if (item.vertices.empty()) continue;
-            Run run;
-            if (item.fontAtlas) {
-                run.texture = cache.AtlasTexture(item.fontAtlas);
-                run.mode = 2;
-            } else if (item.sprite) {
-                run.texture = cache.SpriteTexture(item.sprite);
-                run.mode = 1;
-            }
-            run.clip = item.clip;
-            if (runs_.empty() || runs_.back().texture != run.texture || runs_.back().mode != run.mode ||
-                runs_.back().clip != run.clip) {
-                run.first = vertices_.size();
-                runs_.push_back(run);
-            }
-            for (const UIVertex& v : item.vertices) vertices_.push_back({v.position, v.uv, item.color});
-            runs_.back().count += item.vertices.size();
+    // The canvas list and the draw items (with their vertex buffers) are kept from frame to frame, so a
+    // frame that draws the same UI allocates nothing.
+    Canvas::RootCanvases(world, canvases_);
+    size_t itemCount = 0;
+    for (Canvas* canvas : canvases_) itemCount = CollectDrawList(canvas, items_, itemCount);
+    for (size_t i = 0; i < itemCount; ++i) {
+        const UIDrawItem& item = items_[i];
+        if (item.vertices.empty()) continue;
+        Run run;
+        if (item.fontAtlas) {
+            run.texture = cache.AtlasTexture(item.fontAtlas);
+            run.mode = 2;
+        } else if (item.sprite) {
+            run.texture = cache.SpriteTexture(item.sprite);
+            run.mode = 1;
         }
+        run.clip = item.clip;
+        if (runs_.empty() || runs_.back().texture != run.texture || runs_.back().mode != run.mode ||
+            runs_.back().clip != run.clip) {
+            run.first = vertices_.size();
+            runs_.push_back(run);
+        }
+        for (const UIVertex& v : item.vertices) vertices_.push_back({v.position, v.uv, item.color});
+        runs_.back().count += item.vertices.size();
     }
     if (runs_.empty()) return;
 

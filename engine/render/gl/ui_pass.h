@@ -9,6 +9,7 @@
 #include "engine/render/gl/gl_program.h"
 #include "engine/render/gl/gpu_cache.h"
 #include "engine/render/render_stats.h"
+#include "engine/ui/draw_list.h"
 #include "engine/ui/text_layout.h"
 
 namespace engine {
@@ -45,6 +46,8 @@ class UiPass {
     GLuint vbo_ = 0;
     std::vector<Vertex> vertices_;
     std::vector<Run> runs_;
+    std::vector<Canvas*> canvases_;
+    std::vector<UIDrawItem> items_;
 };
 
 }  // namespace engine::gl
