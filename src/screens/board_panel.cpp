@@ -30,7 +30,6 @@
 namespace {
 
 constexpr const char* kClickSound = "Assets_puzzle/Wav/anniu.wav";
-constexpr const char* kBgMusic = "Assets_puzzle/Wav/bgmusic.mp3";
 constexpr const char* kVibrationOn = "Assets_puzzle/UGUI/Img/an_zhen1.png";
 constexpr const char* kVibrationOff = "Assets_puzzle/UGUI/Img/an_zhen2.png";
 constexpr const char* kSoundOn = "Assets_puzzle/UGUI/Img/an_yin1.png";
@@ -521,8 +520,7 @@ void BoardPanel::OnClickSoundBtn() {
     SetSoundIcon();
     GameRoot::Instance()->SaveData();
     if (mPlayerData->IsSound) {
-        if (auto* clip = ResourceManager::Instance()->LoadResource<engine::AudioClip>(kBgMusic))
-            AudioManager::Instance()->PlayBackgroundMusic(clip, true, 1.0f);
+        GameRoot::Instance()->PlayBgMusic();
     } else {
         AudioManager::Instance()->StopBackgroundMusic();
     }
