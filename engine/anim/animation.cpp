@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/assets/component_registry.h"
-#include "engine/assets/json_fields.h"
+#include "engine/templates/component_registry.h"
+#include "engine/core/json_fields.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas_group.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 
 namespace engine {
 namespace {

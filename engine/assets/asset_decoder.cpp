@@ -5,11 +5,13 @@
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/asset_lookup.h"
 #include "engine/assets/asset_path.h"
-#include "engine/assets/node_template.h"
 #include "engine/assets/timeline_asset.h"
 
 namespace engine {
 namespace {
+
+// Installed by the template layer, which sits above the assets (a template is an asset).
+TemplateDecoder gTemplateDecoder = nullptr;
 
 bool ParseJson(std::string_view bytes, nlohmann::json* out, std::string* error) {
     try {
@@ -40,20 +42,11 @@ std::unique_ptr<Asset> DecodeMaterial(std::string name, std::string_view bytes, 
     return material;
 }
 
-std::unique_ptr<Asset> DecodeTemplate(std::string name, std::string_view bytes, AssetBundle* own,
-                                      std::string* error) {
-    nlohmann::json json;
-    if (!ParseJson(bytes, &json, error)) return nullptr;
-    std::unique_ptr<NodeTemplate> prefab = NodeTemplate::FromJson(std::move(name), json, error);
-    if (!prefab) return nullptr;
-    prefab->SetOwnBundle(own);
-    // References can only be checked by binding them; a bad one makes the template corrupt here rather
-    // than failing every later instantiation.
-    if (!prefab->Validate(error)) return nullptr;
-    return prefab;
-}
-
 }  // namespace
+
+void SetTemplateDecoder(TemplateDecoder decoder) {
+    gTemplateDecoder = decoder;
+}
 
 std::unique_ptr<Asset> DecodeAsset(std::string_view path, std::string bytes, AssetBundle* own,
                                    std::string* error) {
@@ -65,7 +58,11 @@ std::unique_ptr<Asset> DecodeAsset(std::string_view path, std::string bytes, Ass
         case asset_path::Kind::Material:
             return DecodeMaterial(std::move(name), bytes, own, error);
         case asset_path::Kind::Template:
-            return DecodeTemplate(std::move(name), bytes, own, error);
+            if (!gTemplateDecoder) {
+                *error = "templates cannot be decoded: no template decoder installed";
+                return nullptr;
+            }
+            return gTemplateDecoder(std::move(name), bytes, own, error);
         case asset_path::Kind::Sprite:
             return DecodePng(std::move(name), bytes, error);
         case asset_path::Kind::Audio:

@@ -22,6 +22,12 @@ constexpr size_t kMaxAudioSamples = size_t{64} << 20;
 std::unique_ptr<Asset> DecodeAsset(std::string_view path, std::string bytes, AssetBundle* own,
                                    std::string* error);
 
+// Templates are decoded by the template layer above this one, which installs its decoder when it is
+// linked in; until then a template file fails to decode with a clear reason.
+using TemplateDecoder = std::unique_ptr<Asset> (*)(std::string name, std::string_view bytes, AssetBundle* own,
+                                                   std::string* error);
+void SetTemplateDecoder(TemplateDecoder decoder);
+
 std::unique_ptr<Sprite> DecodePng(std::string name, std::string_view bytes, std::string* error);
 std::unique_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes, std::string* error);
 std::unique_ptr<Font> DecodeFont(std::string name, std::string_view bytes, std::string* error);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 
 namespace engine {
 void TimelineAsset::AddTrack(TimelineTrack track) {

@@ -2,7 +2,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/scene/component.h"
 
 namespace engine {

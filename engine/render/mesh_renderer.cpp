@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 #include "engine/scene/node.h"
 #include "engine/scene/visual_hash.h"
 #include "engine/scene/world.h"

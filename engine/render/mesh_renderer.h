@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/scene/component.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 #include "engine/core/random.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"

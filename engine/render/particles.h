@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/render/effect_geometry.h"
 #include "engine/scene/component.h"
 

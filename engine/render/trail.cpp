@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 

@@ -3,7 +3,7 @@
 #include <deque>
 #include <glm/glm.hpp>
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/render/effect_geometry.h"
 #include "engine/scene/component.h"
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/scene/euler.h"
 #include "engine/scene/node.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/assets/timeline_asset.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"

@@ -6,7 +6,7 @@
 #include "ads/sdk_facade.h"
 #include "board/board_keys.h"
 #include "board/map_manager.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "core/event_center.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"

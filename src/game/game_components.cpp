@@ -2,8 +2,8 @@
 
 #include "ads/in_app_review.h"
 #include "ads/review_dialog_view.h"
-#include "engine/assets/component_registry.h"
-#include "engine/assets/engine_components.h"
+#include "engine/templates/component_registry.h"
+#include "engine/engine_components.h"
 #include "resources/offline_data.h"
 #include "screens/screen_components.h"
 #include "showcase/showcase_components.h"

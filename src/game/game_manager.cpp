@@ -7,7 +7,7 @@
 #include "board/block_item.h"
 #include "board/drag_cube.h"
 #include "board/map_manager.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/core/log.h"

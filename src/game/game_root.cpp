@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "ads/sdk_facade.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "core/common_tools.h"
 #include "core/event_center.h"
 #include "engine/assets/asset.h"
-#include "engine/assets/node_template.h"
+#include "engine/templates/node_template.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"

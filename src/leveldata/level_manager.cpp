@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "resources/config_manager.h"
 #include "resources/resource_manager.h"
-#include "showcase/booth_view.h"
+#include "leveldata/booth_view.h"
 
 void LevelManager::Init() {
     LoadConfig();

@@ -1,6 +1,6 @@
 #include "resources/object_manager.h"
 
-#include "engine/assets/node_template.h"
+#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 #include "resources/crc32.h"

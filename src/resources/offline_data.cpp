@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/assets/json_fields.h"
-#include "engine/assets/node_template.h"
+#include "engine/core/json_fields.h"
+#include "engine/templates/node_template.h"
 #include "engine/ui/rect_transform.h"
 #include "resources/object_manager.h"
 

@@ -4,7 +4,7 @@
 
 #include "ads/sdk_facade.h"
 #include "board/map_manager.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/anim/animation.h"

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "ads/sdk_facade.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/scene/node.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/assets/node_template.h"
+#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
 #include "engine/scene/node.h"
 

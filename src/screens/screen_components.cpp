@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/anim/animation.h"
-#include "engine/assets/component_registry.h"
-#include "engine/assets/json_fields.h"
+#include "engine/templates/component_registry.h"
+#include "engine/core/json_fields.h"
 #include "engine/camera/camera.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"

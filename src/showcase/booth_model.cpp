@@ -3,7 +3,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 #include "engine/render/mesh_library.h"
 #include "engine/render/voxel_mesh.h"
 

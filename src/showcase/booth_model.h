@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/component.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "core/callback.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"

@@ -9,7 +9,7 @@
 #include "core/common_tools.h"
 #include "core/component_singleton.h"
 #include "engine/scene/object.h"
-#include "showcase/booth_view.h"
+#include "leveldata/booth_view.h"
 
 namespace engine {
 class Material;

@@ -1,6 +1,6 @@
 #include "showcase/showcase_components.h"
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/timeline/timeline_player.h"
 #include "showcase/booth_model.h"
 #include "showcase/display_stand.h"

@@ -1,6 +1,6 @@
 #include "ui/ui_framework_components.h"
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "ui/base_panel.h"
 #include "ui/event_trigger_listener.h"
 #include "ui/lauguage_manager.h"

@@ -1,4 +1,4 @@
-#include "engine/render/screenshot.h"
+#include "engine/render/gl/screenshot.h"
 
 #include <zlib.h>
 

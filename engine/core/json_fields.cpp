@@ -1,4 +1,4 @@
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "engine/assets/engine_components.h"
+#include "engine/engine_components.h"
 
-#include "engine/assets/component_registry.h"
-#include "engine/assets/json_fields.h"
+#include "engine/core/json_fields.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/trail.h"
+#include "engine/templates/component_registry.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine {

@@ -1,11 +1,11 @@
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 
 #include <charconv>
 #include <map>
 
 #include "engine/assets/asset_lookup.h"
-#include "engine/assets/template_capture.h"
 #include "engine/core/log.h"
+#include "engine/templates/template_capture.h"
 
 namespace engine {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/gl/screenshot.h"
 #include "engine/render/render_stats.h"
-#include "engine/render/screenshot.h"
 #include "engine/scene/world.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-#include "leveldata/content_check.h"
+#include "game/content_check.h"
 
 #include <algorithm>
 #include <map>

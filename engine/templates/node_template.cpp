@@ -1,14 +1,15 @@
-#include "engine/assets/node_template.h"
+#include "engine/templates/node_template.h"
 
 #include <stdexcept>
 
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/component_registry.h"
-#include "engine/assets/json_fields.h"
-#include "engine/assets/template_capture.h"
+#include "engine/assets/asset_decoder.h"
+#include "engine/core/json_fields.h"
 #include "engine/core/log.h"
 #include "engine/scene/euler.h"
 #include "engine/scene/world.h"
+#include "engine/templates/component_registry.h"
+#include "engine/templates/template_capture.h"
 
 namespace engine {
 namespace {
@@ -164,6 +165,27 @@ nlohmann::json CaptureNode(const Node* node) {
     if (!children.empty()) json["children"] = std::move(children);
     return json;
 }
+
+// A template file's bytes to a checked template. References can only be checked by binding them; a bad
+// one makes the template corrupt here rather than failing every later instantiation.
+std::unique_ptr<Asset> DecodeTemplate(std::string name, std::string_view bytes, AssetBundle* own,
+                                      std::string* error) {
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+        *error = std::string("bad JSON: ") + e.what();
+        return nullptr;
+    }
+    std::unique_ptr<NodeTemplate> prefab = NodeTemplate::FromJson(std::move(name), json, error);
+    if (!prefab) return nullptr;
+    prefab->SetOwnBundle(own);
+    if (!prefab->Validate(error)) return nullptr;
+    return prefab;
+}
+
+// Anything that uses templates links this file, so the asset layer can decode them from then on.
+const bool kTemplateDecoderInstalled = (SetTemplateDecoder(&DecodeTemplate), true);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "engine/assets/template_capture.h"
+#include "engine/templates/template_capture.h"
 
 #include <vector>
 

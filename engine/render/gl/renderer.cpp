@@ -1,4 +1,4 @@
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 
 #include <GLES3/gl3.h>
 
