@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ads/ad_overlay.h"
-#include "engine/assets/engine_components.h"
+#include "engine/engine_components.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
@@ -18,7 +18,7 @@
 #include "engine/platform/haptics.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/window.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/scene/world.h"
 #include "game/autoplay_bot.h"
 #include "game/dev_mode.h"
@@ -26,7 +26,7 @@
 #include "game/game_root.h"
 #include "game/level_preview.h"
 #include "game/start_scene.h"
-#include "leveldata/content_check.h"
+#include "game/content_check.h"
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"

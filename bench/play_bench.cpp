@@ -22,7 +22,7 @@
 #include "engine/core/random.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/window.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/scene/world.h"
 #include "engine/store/settings_store.h"
 #include "game/game_components.h"

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/assets/engine_components.h"
+#include "engine/engine_components.h"
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/window.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/scene/world.h"
 #include "game/level_model.h"
 #include "game/level_preview.h"

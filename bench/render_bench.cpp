@@ -23,7 +23,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_queue.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/engine_components.h"
-#include "engine/assets/node_template.h"
+#include "engine/engine_components.h"
+#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
 #include "engine/physics/box_collider.h"
 #include "engine/platform/paths.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/assets/asset_decoder.h"
-#include "engine/assets/engine_components.h"
+#include "engine/engine_components.h"
 #include "engine/assets/resources_folder.h"
 #include "fuzz_common.h"
 #include "resources/offline_data.h"

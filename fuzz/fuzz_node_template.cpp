@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/assets/engine_components.h"
-#include "engine/assets/node_template.h"
+#include "engine/engine_components.h"
+#include "engine/templates/node_template.h"
 #include "engine/assets/resources_folder.h"
 #include "fuzz_common.h"
 #include "resources/offline_data.h"

@@ -2,9 +2,9 @@
 
 #include "asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/component_registry.h"
-#include "engine/assets/engine_components.h"
-#include "engine/assets/node_template.h"
+#include "engine/templates/component_registry.h"
+#include "engine/engine_components.h"
+#include "engine/templates/node_template.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"

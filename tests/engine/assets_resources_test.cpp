@@ -4,8 +4,8 @@
 
 #include "asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/assets/engine_components.h"
-#include "engine/assets/node_template.h"
+#include "engine/engine_components.h"
+#include "engine/templates/node_template.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"

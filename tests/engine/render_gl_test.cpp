@@ -22,7 +22,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/render/trail.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"

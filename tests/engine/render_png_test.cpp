@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/render/screenshot.h"
+#include "engine/render/gl/screenshot.h"
 
 namespace engine {
 namespace {

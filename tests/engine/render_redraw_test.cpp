@@ -11,7 +11,7 @@
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/window.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "ads/review_dialog_view.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "engine/audio/audio_source.h"
 #include "engine/platform/haptics.h"
 #include "engine/store/settings_store.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "engine/assets/asset.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/engine_components.h"
+#include "engine/engine_components.h"
 #include "engine/camera/camera.h"
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"

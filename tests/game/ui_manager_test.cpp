@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/component_registry.h"
+#include "engine/templates/component_registry.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/camera/camera.h"
 #include "engine/ui/canvas.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "leveldata/content_check.h"
+#include "game/content_check.h"
 #include "leveldata/level_manager.h"
 #include "leveldata/test_maps.h"
 #include "resources/binary_serialize_option.h"

@@ -9,7 +9,7 @@
 #include "leveldata/test_maps.h"
 #include "resources/binary_serialize_option.h"
 #include "resources/resource_fixture.h"
-#include "showcase/booth_view.h"
+#include "leveldata/booth_view.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/engine_components.h"
-#include "engine/assets/node_template.h"
+#include "engine/engine_components.h"
+#include "engine/templates/node_template.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/particles.h"
 #include "resource_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/assets/component_registry.h"
-#include "engine/assets/node_template.h"
+#include "engine/templates/component_registry.h"
+#include "engine/templates/node_template.h"
 #include "engine/ui/rect_transform.h"
 #include "resources/object_manager.h"
 #include "resources/offline_data.h"

@@ -16,7 +16,7 @@
 #include "engine/camera/camera.h"
 #include "engine/render/mesh_library.h"
 #include "engine/render/render_queue.h"
-#include "engine/render/renderer.h"
+#include "engine/render/gl/renderer.h"
 #include "game/game_manager.h"
 #include "showcase_test_support.h"
 #include "support/offscreen.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "ads/ad_overlay.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/audio/audio_device.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/audio/audio_device.h"

@@ -10,7 +10,7 @@
 
 #include "board/block_item.h"
 #include "board/map_manager.h"
-#include "core/audio_manager.h"
+#include "audio/audio_manager.h"
 #include "engine/assets/asset.h"
 #include "engine/audio/audio_device.h"
 #include "game/game_manager.h"

@@ -6,8 +6,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/platform/window.h"
-#include "engine/render/renderer.h"
-#include "engine/render/screenshot.h"
+#include "engine/render/gl/renderer.h"
+#include "engine/render/gl/screenshot.h"
 
 namespace engine {
 class World;

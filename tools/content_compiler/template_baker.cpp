@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "content_error.h"
-#include "engine/assets/node_template.h"
+#include "engine/templates/node_template.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "resources/offline_data.h"
