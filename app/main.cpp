@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ads/ad_overlay.h"
-#include "engine/engine_components.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
+#include "engine/engine_components.h"
 #include "engine/platform/application.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/haptics.h"
@@ -21,16 +21,18 @@
 #include "engine/render/gl/renderer.h"
 #include "engine/scene/world.h"
 #include "game/autoplay_bot.h"
+#include "game/content_check.h"
 #include "game/dev_mode.h"
 #include "game/game_components.h"
 #include "game/game_root.h"
 #include "game/level_preview.h"
 #include "game/start_scene.h"
-#include "game/content_check.h"
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
 #include "ui/ui_framework_components.h"
+
+using namespace cubefill;
 
 namespace {
 

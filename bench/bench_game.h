@@ -21,6 +21,8 @@
 #include "game/player_data.h"
 #include "input/camera_adaptation.h"
 
+using namespace cubefill;
+
 struct BenchGame {
     // `saveName` names the save folder under the temp folder; a `levelId` above 0 is stored as the saved
     // progress first, so the game enters that level.

@@ -9,6 +9,8 @@
 #include "board/block_item.h"
 #include "input/touch_manager.h"
 
+using namespace cubefill;
+
 namespace {
 
 constexpr int kLevel21 = 59;  // "sun", 21 x 21

@@ -12,6 +12,8 @@
 #include "leveldata/level_manager.h"
 #include "resources/object_manager.h"
 
+using namespace cubefill;
+
 namespace {
 
 // The started game and the shipped level nearest in size (the larger side) to `size`; of those, the

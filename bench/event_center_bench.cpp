@@ -4,6 +4,8 @@
 
 #include "core/event_center.h"
 
+using namespace cubefill;
+
 namespace {
 
 struct WaveCounter {

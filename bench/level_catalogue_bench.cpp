@@ -15,6 +15,8 @@
 #include "resources/binary_serialize_option.h"
 #include "resources/framework_boot.h"
 
+using namespace cubefill;
+
 namespace {
 
 class Root : public engine::Component {};

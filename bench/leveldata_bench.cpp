@@ -5,6 +5,8 @@
 #include "leveldata/map_data.h"
 #include "leveldata/shape_block_creator.h"
 
+using namespace cubefill;
+
 namespace {
 
 // A full 21 x 21 picture in six colours, cut into blocks of 3 to 5 cells, with two listed waves: the

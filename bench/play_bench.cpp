@@ -32,6 +32,8 @@
 #include "game/start_scene.h"
 #include "input/touch_manager.h"
 
+using namespace cubefill;
+
 namespace {
 
 constexpr int kLevel21 = 59;  // "sun", 21 x 21

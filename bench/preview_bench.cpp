@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/engine_components.h"
 #include "engine/core/log.h"
+#include "engine/engine_components.h"
 #include "engine/platform/paths.h"
 #include "engine/platform/window.h"
 #include "engine/render/gl/renderer.h"
@@ -21,6 +21,8 @@
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
+
+using namespace cubefill;
 
 namespace {
 

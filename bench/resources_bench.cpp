@@ -10,12 +10,12 @@
 #include <string>
 
 #include "engine/assets/asset_bundle.h"
-#include "engine/engine_components.h"
-#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
+#include "engine/engine_components.h"
 #include "engine/physics/box_collider.h"
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"
+#include "engine/templates/node_template.h"
 #include "resources/asset_bundle_config.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/binary_serialize_option.h"
@@ -23,6 +23,8 @@
 #include "resources/object_manager.h"
 #include "resources/offline_data.h"
 #include "resources/resource_manager.h"
+
+using namespace cubefill;
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include "resources/object_manager.h"
 #include "showcase/display_stand.h"
 
+using namespace cubefill;
+
 namespace {
 
 // The game, booted once per process up to GameRoot's creation step (catalogue and frameworks ready, the

@@ -6,6 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 
+using namespace cubefill;
+
 namespace {
 
 // Stands in for the parts a pooled cube carries (renderer, collider): no per-frame work.

@@ -11,6 +11,8 @@
 #include "fuzz_common.h"
 #include "resources/binary_serialize_option.h"
 
+using namespace cubefill;
+
 namespace fuzz {
 
 template <class Record>

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "engine/assets/asset_decoder.h"
-#include "engine/engine_components.h"
 #include "engine/assets/resources_folder.h"
+#include "engine/engine_components.h"
 #include "fuzz_common.h"
 #include "resources/offline_data.h"
 #include "ui/ui_framework_components.h"
+
+using namespace cubefill;
 
 namespace {
 

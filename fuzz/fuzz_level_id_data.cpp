@@ -10,6 +10,8 @@
 #include "fuzz_common.h"
 #include "leveldata/level_id_data.h"
 
+using namespace cubefill;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
     return 0;

@@ -10,6 +10,8 @@
 #include "fuzz_common.h"
 #include "ui/config_manager_by_json.h"
 
+using namespace cubefill;
+
 namespace {
 namespace fs = std::filesystem;
 fs::path folderA, folderB;

@@ -11,6 +11,8 @@
 #include "game/level_model.h"
 #include "leveldata/map_data.h"
 
+using namespace cubefill;
+
 namespace {
 // FUZZ_STRICT=1: a map FromJson passed as playable must also place and count without throwing.
 bool strict = false;

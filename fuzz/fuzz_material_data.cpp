@@ -6,6 +6,8 @@
 #include "leveldata/map_data.h"
 #include "leveldata/material_data.h"
 
+using namespace cubefill;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
     return 0;

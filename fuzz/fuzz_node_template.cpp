@@ -6,12 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/assets/resources_folder.h"
 #include "engine/engine_components.h"
 #include "engine/templates/node_template.h"
-#include "engine/assets/resources_folder.h"
 #include "fuzz_common.h"
 #include "resources/offline_data.h"
 #include "ui/ui_framework_components.h"
+
+using namespace cubefill;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();

@@ -9,6 +9,8 @@
 #include "fuzz_common.h"
 #include "game/player_data.h"
 
+using namespace cubefill;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
     return 0;

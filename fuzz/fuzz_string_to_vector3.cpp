@@ -6,6 +6,8 @@
 #include "core/common_tools.h"
 #include "fuzz_common.h"
 
+using namespace cubefill;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
     return 0;

@@ -6,6 +6,8 @@
 #include "core/timer_sys.h"
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 namespace {
 constexpr uint32_t kWhite = 0xffffffffu;
 constexpr int kMaxRetryExponent = 6;
@@ -226,3 +228,5 @@ void AdMediationSvc::ToggleBannerVisibility(bool isShow) {
         network_.HideBanner(unit);
     }
 }
+
+}  // namespace cubefill

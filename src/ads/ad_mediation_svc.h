@@ -5,6 +5,8 @@
 #include "ads/local_ad_network.h"
 #include "ads/sdk_host.h"
 
+namespace cubefill {
+
 // Drives the ad network for the game's three formats: keeps one interstitial and one rewarded ad
 // loaded (reloading after every show, retrying failed loads after 2, 4, ... 64 seconds), answers
 // whether an ad may be shown now, shows ads, and turns every network callback into a log line, an
@@ -55,3 +57,5 @@ class AdMediationSvc {
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+}  // namespace cubefill

@@ -15,6 +15,8 @@
 #include "engine/ui/text.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kOrigin = "AdOverlay";
@@ -336,3 +338,5 @@ AdOverlay* InstallAdPresenter(AdPresentation mode) {
     overlay->Attach(facade, mode);
     return overlay;
 }
+
+}  // namespace cubefill

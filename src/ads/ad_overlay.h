@@ -11,6 +11,9 @@ class Button;
 class Node;
 class Text;
 }  // namespace engine
+
+namespace cubefill {
+
 class LocalAdNetwork;
 class SDKFacade;
 
@@ -90,3 +93,5 @@ class AdOverlay : public engine::Component, public AdPresenter {
 // Puts the overlay on a node of its own (kept across loads) and hands it to the SDK facade's network.
 // Call once the facade exists (after the start scene is built) and before the first frame.
 AdOverlay* InstallAdPresenter(AdPresentation mode);
+
+}  // namespace cubefill

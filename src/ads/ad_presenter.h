@@ -4,6 +4,8 @@
 
 #include "ads/ad_types.h"
 
+namespace cubefill {
+
 // A full-screen ad the local ad network is showing.
 struct FullScreenAd {
     AdType Type = AdType::Interstitial;
@@ -27,3 +29,5 @@ class AdPresenter {
     virtual void SetBannerVisible(bool visible) = 0;
     virtual void ShowMediationDebugger() {}
 };
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kService = "analytics";
@@ -84,3 +86,5 @@ void AnalyticsSvc::AdEvent(AdPlayType adPlayType, AdType adType, const std::stri
                                {"networkName", networkName},
                                {"adUnitIdentifier", adUnitIdentifier}});
 }
+
+}  // namespace cubefill

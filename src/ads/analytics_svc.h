@@ -4,6 +4,8 @@
 
 #include "ads/ad_types.h"
 
+namespace cubefill {
+
 // Design, level progression and ad events for the analytics platform; the local stand-in records
 // them in the events database under the service "analytics".
 class AnalyticsSvc {
@@ -23,3 +25,5 @@ class AnalyticsSvc {
   private:
     void Progression(const char* status, const std::string& id);
 };
+
+}  // namespace cubefill

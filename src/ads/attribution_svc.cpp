@@ -2,6 +2,8 @@
 
 #include "ads/events_db.h"
 
+namespace cubefill {
+
 namespace {
 constexpr const char* kService = "attribution";
 }
@@ -29,3 +31,5 @@ void AttributionSvc::OnApplicationPauseEvent(bool pauseStatus) {
     if (pauseStatus) return;
     Connect(ObtainHandle(host_.GetAttributionApiKey()));
 }
+
+}  // namespace cubefill

@@ -5,6 +5,8 @@
 
 #include "ads/sdk_host.h"
 
+namespace cubefill {
+
 // Named events for the install-attribution platform. The local stand-in records obtaining a handle,
 // connecting, subscribing to ad impression data and every event in the events database under the
 // service "attribution".
@@ -28,3 +30,5 @@ class AttributionSvc {
     const SdkHost& host_;
     std::optional<std::string> handle_;  // kept for sending events, obtained on the first one
 };
+
+}  // namespace cubefill

@@ -10,6 +10,8 @@
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"
 
+namespace cubefill {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,3 +211,5 @@ std::vector<EventRecord> EventsDb::ReadAll(std::string_view service) const {
     sqlite3_clear_bindings(select_);
     return records;
 }
+
+}  // namespace cubefill

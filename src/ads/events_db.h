@@ -8,6 +8,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace cubefill {
+
 struct EventRecord {
     double TimeMs = 0;  // world wall clock, milliseconds since 1970
     std::string Service;
@@ -62,3 +64,5 @@ class EventsDb {
     sqlite3_stmt* select_ = nullptr;
     bool failing_ = false;  // an error was reported and nothing has worked since
 };
+
+}  // namespace cubefill

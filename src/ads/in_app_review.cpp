@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
+namespace cubefill {
+
 namespace {
 
 InAppReview::ManagerFactory& Factory() {
@@ -40,3 +42,5 @@ engine::Routine InAppReview::ReviewRoutine() {
     co_await engine::WaitFor(launch);
     if (launch && launch->Error.empty()) engine::Log::Info("open review over !");
 }
+
+}  // namespace cubefill

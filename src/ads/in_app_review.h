@@ -7,6 +7,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/routine.h"
 
+namespace cubefill {
+
 // Asks the player for a store review once, on its first frame, when the device is online.
 class InAppReview : public engine::Component {
   public:
@@ -23,3 +25,5 @@ class InAppReview : public engine::Component {
   private:
     engine::Routine ReviewRoutine();
 };
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 
+namespace cubefill {
+
 namespace {
 constexpr const char* kOrigin = "LocalAdNetwork";
 // A self-closing ad (no presenter) closes just after its countdown, so the reward comes first.
@@ -259,3 +261,5 @@ void LocalAdNetwork::ClickBanner() {
         Call(events.OnAdClickedEvent, unit, InfoFor(unit));
     });
 }
+
+}  // namespace cubefill

@@ -11,6 +11,8 @@
 #include "ads/ad_presenter.h"
 #include "ads/ad_types.h"
 
+namespace cubefill {
+
 enum class AdErrorCode {
     NoFill,
     NetworkError,
@@ -182,3 +184,5 @@ class LocalAdNetwork {
     BannerPosition bannerPosition_ = BannerPosition::BottomCenter;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 
+namespace cubefill {
+
 namespace {
 
 engine::Button* ButtonAt(engine::Node* root, const char* path) {
@@ -54,3 +56,5 @@ void ReviewDialogView::Close(const char* choice) {
     if (engine::Node* dialog = GetNode()->Find("Dialog")) dialog->SetActive(false);
     if (auto done = std::move(onClosed_)) done();
 }
+
+}  // namespace cubefill

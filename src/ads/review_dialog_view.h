@@ -5,6 +5,8 @@
 #include "ads/review_manager.h"
 #include "engine/scene/component.h"
 
+namespace cubefill {
+
 // The in-game review dialog of the desktop review flow: a card asking whether the player enjoys the
 // game, with "Rate" and "Not now". It installs itself as the local review manager's dialog while it
 // lives, so the review prompt template that carries it shows it when the review flow launches.
@@ -26,3 +28,5 @@ class ReviewDialogView : public engine::Component, public ReviewDialog {
     std::function<void()> onClosed_;
     const char* lastChoice_ = "";
 };
+
+}  // namespace cubefill

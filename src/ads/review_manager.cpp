@@ -2,6 +2,8 @@
 
 #include "ads/events_db.h"
 
+namespace cubefill {
+
 namespace {
 ReviewDialog* gDialog = nullptr;
 constexpr const char* kService = "review";
@@ -36,3 +38,5 @@ std::shared_ptr<ReviewLaunchOperation> LocalReviewManager::LaunchReviewFlow(cons
     });
     return operation;
 }
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace cubefill {
+
 // The platform's in-app review flow: a request that yields review information, then a launch that
 // shows the dialog. Both are asynchronous operations a routine waits for; an empty error means none.
 struct ReviewInfo {
@@ -49,3 +51,5 @@ class LocalReviewManager : public ReviewManager {
     std::shared_ptr<ReviewRequestOperation> RequestReviewFlow() override;
     std::shared_ptr<ReviewLaunchOperation> LaunchReviewFlow(const ReviewInfo& info) override;
 };
+
+}  // namespace cubefill

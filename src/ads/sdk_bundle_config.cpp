@@ -7,6 +7,8 @@
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kOrigin = "SDKBundleConfig";
@@ -88,3 +90,5 @@ std::optional<SDKBundleConfig> LoadSDKBundleConfig() {
                            kOrigin);
     return config;
 }
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace cubefill {
+
 // The advertisement and analytics settings that ship with the application, read from the built-in
 // resources folder. The ids and keys live only in that record, never in code.
 struct SDKBundleConfig {
@@ -31,3 +33,5 @@ std::optional<SDKBundleConfig> ParseSDKBundleConfig(const std::string& text, std
 
 // The record of the built-in resources folder; nothing, with one error line, when it is missing or broken.
 std::optional<SDKBundleConfig> LoadSDKBundleConfig();
+
+}  // namespace cubefill

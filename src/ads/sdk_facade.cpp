@@ -8,6 +8,8 @@
 #include "engine/scene/world.h"
 #include "game/player_data.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kOrigin = "SDKFacade";
@@ -235,3 +237,5 @@ void SDKFacade::SendAdEvent(AdPlayType adPlayType, AdType adType, const std::str
 void SDKFacade::SendAttributionEvent(const std::string& name) {
     if (EnsureStarted()) attributionSvc_->SendEvent(name);
 }
+
+}  // namespace cubefill

@@ -17,6 +17,8 @@
 #include "core/callback.h"
 #include "core/component_singleton.h"
 
+namespace cubefill {
+
 struct PlayerData;
 
 // A failed RemoveADAction; the message says what was wrong.
@@ -72,7 +74,7 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
     void SendAttributionEvent(const std::string& name = "");
     void InitAttribution() override;
 
-    static std::string LevelIDConvertToNum(int levelID) { return ::LevelIDConvertToNum(levelID); }
+    static std::string LevelIDConvertToNum(int levelID) { return cubefill::LevelIDConvertToNum(levelID); }
 
     // Settings, copied from the record at start.
     const std::string& StatsAppId() const { return config_.StatsAppId; }
@@ -145,3 +147,5 @@ requires(sizeof...(Args) > 0) void SDKFacade::RemoveADAction(const std::string& 
     CheckRemovable(key);
     FailRemovingKind(key, CallBack<Args...>::TypeName());
 }
+
+}  // namespace cubefill

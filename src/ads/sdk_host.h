@@ -4,6 +4,8 @@
 
 #include "ads/ad_types.h"
 
+namespace cubefill {
+
 // What the platform services need from their owner, the SDK facade: its configuration, read at the
 // moment it is needed, and the places outcomes and statistics go to. The facade implements it; tests
 // implement it with a recorder.
@@ -31,3 +33,5 @@ class SdkHost {
     // is initialised.
     virtual void InitAttribution() = 0;
 };
+
+}  // namespace cubefill

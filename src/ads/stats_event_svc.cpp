@@ -5,6 +5,8 @@
 #include "ads/events_db.h"
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 namespace {
 constexpr const char* kService = "stats";
 }
@@ -27,3 +29,5 @@ void StatsEventSvc::CustomEvent(const std::string& name, double /*eventValue*/,
 void StatsEventSvc::OnPause() {
     EventsDb::Shared().Record(kService, "pause", "");
 }
+
+}  // namespace cubefill

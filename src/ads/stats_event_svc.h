@@ -5,6 +5,8 @@
 
 #include "ads/sdk_host.h"
 
+namespace cubefill {
+
 // Custom events with a parameter map for the custom-event statistics platform; the local stand-in
 // records them in the events database under the service "stats".
 class StatsEventSvc {
@@ -20,3 +22,5 @@ class StatsEventSvc {
   private:
     const SdkHost& host_;
 };
+
+}  // namespace cubefill

@@ -11,6 +11,8 @@
 #include "engine/tween/tweens.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 using engine::AudioClip;
 using engine::AudioSource;
 
@@ -383,3 +385,5 @@ void AudioManager::ClearIdleWorldAudioSource() {
     // Destroyed sources read as absent at once, so this drops exactly the entries just cleared.
     LiveWorldSources();
 }
+
+}  // namespace cubefill

@@ -16,6 +16,8 @@ class AudioClip;
 class Node;
 }  // namespace engine
 
+namespace cubefill {
+
 // A callback without arguments: the end-of-sound notice of the single channel.
 using AudAction = std::function<void()>;
 
@@ -158,3 +160,5 @@ class AudioManager : public ComponentSingleton<AudioManager> {
     // an old fade-out never pauses a sound started after it.
     std::unordered_map<const engine::AudioSource*, engine::TweenHandle> _fades;
 };
+
+}  // namespace cubefill

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "ads/sdk_facade.h"
+#include "audio/audio_manager.h"
 #include "board/board_keys.h"
 #include "board/map_manager.h"
-#include "audio/audio_manager.h"
 #include "core/event_center.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
@@ -15,6 +15,8 @@
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "resources/object_manager.h"
+
+namespace cubefill {
 
 namespace {
 
@@ -213,3 +215,5 @@ void BlockItem::StopTweens() {
 void BlockItem::OnDestroy() {
     ThisBlock.value.clear();
 }
+
+}  // namespace cubefill

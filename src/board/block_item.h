@@ -10,6 +10,9 @@
 namespace engine {
 class BoxCollider;
 }
+
+namespace cubefill {
+
 class MapManager;
 
 // One draggable block: a node "Block" tagged "Group" whose children are its cubes, one per cell of
@@ -57,3 +60,5 @@ class BlockItem : public engine::Component {
     engine::SequenceHandle animation_;
     int uses_ = 0;
 };
+
+}  // namespace cubefill

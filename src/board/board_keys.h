@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace cubefill {
+
 // Asset keys of the board's templates, materials and sounds, kept as strings: the pools and the cache
 // take keys by string, and a key built per call would allocate on every cube.
 namespace board_keys {
@@ -18,3 +20,5 @@ inline const std::string kRightSound = "Assets_puzzle/Wav/zhengque.wav";
 inline const std::string kWrongSound = "Assets_puzzle/Wav/cuowu.MP3";
 
 }  // namespace board_keys
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include "engine/scene/node.h"
 #include "engine/tween/tweens.h"
 
+namespace cubefill {
+
 void DragCube::ChangeChild(const std::vector<BlockItem*>& blockItems, bool bAnim) {
     // Animated calls keep the tray as it is: its blocks stay where they are.
     if (bAnim) return;
@@ -29,3 +31,5 @@ void DragCube::SetSize(float /*length*/) {
     xMin = GetNode()->LocalPosition().x;
     xMax = xMin;
 }
+
+}  // namespace cubefill

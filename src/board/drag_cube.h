@@ -8,6 +8,9 @@
 namespace engine {
 class BoxCollider;
 }
+
+namespace cubefill {
+
 class BlockItem;
 
 // The tray on "GroupParent": lines the blocks of the current wave up in a centred row.
@@ -23,3 +26,5 @@ class DragCube : public engine::Component {
     bool isReset = false;
     engine::BoxCollider* mBoxCollider = nullptr;
 };
+
+}  // namespace cubefill

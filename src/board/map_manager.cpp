@@ -21,6 +21,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 const char* const kBackgrounds[] = {"beijing_A", "beijing_B", "beijing_C", "beijing_D", "beijing_E",
@@ -392,3 +394,5 @@ const std::string& MapManager::CellMaterialName(const Point& p) const {
     if (v < 1 || static_cast<size_t>(v) > mapMaterials_.size()) return none;
     return mapMaterials_[static_cast<size_t>(v - 1)];
 }
+
+}  // namespace cubefill

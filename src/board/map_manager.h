@@ -17,6 +17,9 @@ namespace engine {
 class Material;
 class Node;
 }  // namespace engine
+
+namespace cubefill {
+
 class BlockItem;
 
 // The board of a level: a 21 x 21 grid of cubes in the x-z plane with the level's picture in the
@@ -123,3 +126,5 @@ class MapManager {
     // Raised by every clear: a delayed step of an earlier board finds it changed and does nothing.
     int boardGeneration_ = 0;
 };
+
+}  // namespace cubefill

@@ -17,6 +17,8 @@
 #include "input/camera_adaptation.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 // ---------------------------------------------------------------------------------------------------
 // waves
 
@@ -187,3 +189,5 @@ void MapManager::PlaceAllBlock() {
     for (BlockItem* item : wave)
         if (!item->IsFixed()) item->PlaceCube(1.0f);
 }
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace cubefill {
+
 namespace callback_detail {
 
 std::string DemangledName(const std::type_info& type) {
@@ -16,3 +18,5 @@ std::string DemangledName(const std::type_info& type) {
 }
 
 }  // namespace callback_detail
+
+}  // namespace cubefill

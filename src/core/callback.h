@@ -15,6 +15,8 @@
 
 #include <glm/vec3.hpp>
 
+namespace cubefill {
+
 namespace callback_detail {
 
 // Pointers to member functions are two words under the Itanium ABI; the extra word leaves room for
@@ -198,3 +200,5 @@ template <typename... P>
 CallBack(void (*)(P...)) -> CallBack<std::remove_cvref_t<P>...>;
 template <typename... P>
 CallBack(void (*)(P...) noexcept) -> CallBack<std::remove_cvref_t<P>...>;
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -65,3 +67,5 @@ bool CommonTools::AreColorsSimilar(const Color& c1, const Color& c2, int thresho
 void CommonTools::Logger(std::string_view message, const engine::Node* context) {
     engine::Log::Info(message, context ? context->Path() : std::string());
 }
+
+}  // namespace cubefill

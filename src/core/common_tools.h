@@ -6,6 +6,8 @@
 
 #include "engine/scene/node.h"
 
+namespace cubefill {
+
 using Vector3 = glm::vec3;
 using Color = glm::vec4;  // RGBA, channels 0..1
 
@@ -29,3 +31,5 @@ class CommonTools {
     // An information line with the context node attached, without a prefix.
     static void Logger(std::string_view message, const engine::Node* context = nullptr);
 };
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 
+namespace cubefill {
+
 // Base of the manager components: one instance in the world, found or created on first access,
 // its node kept across scene loads. A duplicate removes its own node when it is created.
 template <typename T>
@@ -51,3 +53,5 @@ class ComponentSingleton : public engine::Component {
     static inline engine::Ref<T> mInstance;
     static inline std::recursive_mutex mMutex;
 };
+
+}  // namespace cubefill

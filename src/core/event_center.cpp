@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+namespace cubefill {
+
 namespace {
 
 // Fills "{0}", "{1}", ... with the given texts.
@@ -67,3 +69,5 @@ void EventCenter::FailRemoving(std::string_view eventType, const std::string& re
 void EventCenter::FailBroadcast(std::string_view eventType) {
     throw EventCenterException(FormatMessage("广播事件错误:事件{0}对应的委托具有不同类型", {eventType}));
 }
+
+}  // namespace cubefill

@@ -25,6 +25,8 @@
 
 #include "core/callback.h"
 
+namespace cubefill {
+
 class EventCenterException : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -197,3 +199,5 @@ template <typename... Args>
 void EventCenter::Broadcast(std::string_view eventType, const Args&... args) {
     BroadcastAs<event_center_detail::BroadcastArgT<Args>...>(eventType, args...);
 }
+
+}  // namespace cubefill

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 void Logger::Info(std::string_view content) {
     engine::Log::Info(InfoPrefix + std::string(content));
 }
@@ -13,3 +15,5 @@ void Logger::Warning(std::string_view content) {
 void Logger::Error(std::string_view content) {
     engine::Log::Error(ErrorPrefix + std::string(content));
 }
+
+}  // namespace cubefill

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace cubefill {
+
 // Game log lines with a coloured severity prefix (rich-text markup shown as colours on a terminal).
 class Logger {
   public:
@@ -14,3 +16,5 @@ class Logger {
     static void Warning(std::string_view content);
     static void Error(std::string_view content);
 };
+
+}  // namespace cubefill

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace cubefill {
+
 // Base of the plain (non-component) managers: one instance, created on first access, kept for the run.
 template <typename T>
 class Singleton {
@@ -21,3 +23,5 @@ class Singleton {
     static inline T* mInstance = nullptr;
     static inline std::mutex mMutex;
 };
+
+}  // namespace cubefill

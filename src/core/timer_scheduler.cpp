@@ -5,6 +5,8 @@
 
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 TimerScheduler::TimerScheduler(ClockFn clock) : clock_(std::move(clock)) {}
 
 namespace {
@@ -168,3 +170,5 @@ void TimerScheduler::Update() {
     for (int tid : release_) ids_.erase(tid);
     release_.clear();
 }
+
+}  // namespace cubefill

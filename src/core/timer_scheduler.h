@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+namespace cubefill {
+
 enum class TimerUnit : int32_t { Millisecond = 0, Second = 1, Minute = 2, Hour = 3, Day = 4 };
 
 // Delayed and repeated tasks, in wall-clock milliseconds or in frames, driven only by Update().
@@ -88,3 +90,5 @@ class TimerScheduler {
     int64_t frame_ = 0;
     uint64_t serial_ = 0;
 };
+
+}  // namespace cubefill

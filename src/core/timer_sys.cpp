@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 
+namespace cubefill {
+
 void TimerSys::Awake() {
     ComponentSingleton<TimerSys>::Awake();
     if (IsDestroyed()) return;
@@ -100,3 +102,5 @@ void TimerSys::DeleteFrameTask(int tid) {
 bool TimerSys::ReplaceFrameTask(int tid, TimerScheduler::Callback callback, int delay, int count) {
     return pt_->ReplaceFrameTask(tid, std::move(callback), delay, count);
 }
+
+}  // namespace cubefill

@@ -6,6 +6,8 @@
 #include "core/component_singleton.h"
 #include "core/timer_scheduler.h"
 
+namespace cubefill {
+
 // The game's one service for delayed and repeated actions, on the device's wall clock, driven by its
 // per-frame update. Created on first access.
 class TimerSys : public ComponentSingleton<TimerSys> {
@@ -44,3 +46,5 @@ class TimerSys : public ComponentSingleton<TimerSys> {
     std::unique_ptr<TimerScheduler> pt_;
     std::unordered_map<int, DueTime> due_;
 };
+
+}  // namespace cubefill

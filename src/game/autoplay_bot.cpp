@@ -22,6 +22,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kOrigin = "Autoplay";
@@ -343,3 +345,5 @@ void AutoplayBot::Update() {
     if (phase_ == Phase::Waiting)
         if (BlockItem* item = NextBlock()) StartDrag(item);
 }
+
+}  // namespace cubefill

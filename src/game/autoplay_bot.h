@@ -12,6 +12,9 @@ namespace engine {
 class Camera;
 class Node;
 }  // namespace engine
+
+namespace cubefill {
+
 class BlockItem;
 
 // What the bot did on one level.
@@ -97,3 +100,5 @@ class AutoplayBot : public engine::Component {
     int scanCountdown_ = 0;
     double adSeen_ = 0;
 };
+
+}  // namespace cubefill

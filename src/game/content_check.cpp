@@ -15,6 +15,8 @@
 #include "resources/crc32.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 struct Problem : std::runtime_error {
@@ -142,3 +144,5 @@ std::string SummaryLine(const ContentSummary& s) {
     return "content ok: levels=" + std::to_string(s.levels) + " groups=" + std::to_string(s.groups) +
            " sizes=" + std::to_string(s.minSize) + ".." + std::to_string(s.maxSize);
 }
+
+}  // namespace cubefill

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace cubefill {
+
 // What the shipped content holds, for the one-line summary.
 struct ContentSummary {
     int levels = 0;
@@ -18,3 +20,5 @@ struct ContentSummary {
 bool CheckShippedContent(ContentSummary* summary, std::string* problem);
 
 std::string SummaryLine(const ContentSummary& summary);
+
+}  // namespace cubefill

@@ -1,5 +1,7 @@
 #include "game/dev_mode.h"
 
+namespace cubefill {
+
 namespace {
 bool devKeys = false;
 }
@@ -10,3 +12,5 @@ bool DevKeysEnabled() {
 void SetDevKeysEnabled(bool enabled) {
     devKeys = enabled;
 }
+
+}  // namespace cubefill

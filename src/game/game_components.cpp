@@ -2,12 +2,14 @@
 
 #include "ads/in_app_review.h"
 #include "ads/review_dialog_view.h"
-#include "engine/templates/component_registry.h"
 #include "engine/engine_components.h"
+#include "engine/templates/component_registry.h"
 #include "resources/offline_data.h"
 #include "screens/screen_components.h"
 #include "showcase/showcase_components.h"
 #include "ui/ui_framework_components.h"
+
+namespace cubefill {
 
 void RegisterGameComponents() {
     engine::RegisterEngineComponents();
@@ -18,3 +20,5 @@ void RegisterGameComponents() {
     RegisterScreenComponents();
     RegisterShowcaseComponents();
 }
+
+}  // namespace cubefill

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "ads/sdk_facade.h"
+#include "audio/audio_manager.h"
 #include "board/block_item.h"
 #include "board/drag_cube.h"
 #include "board/map_manager.h"
-#include "audio/audio_manager.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/core/log.h"
@@ -20,6 +20,8 @@
 #include "resources/object_manager.h"
 #include "showcase/display_stand.h"
 #include "ui/ui_manager.h"
+
+namespace cubefill {
 
 namespace {
 
@@ -303,3 +305,5 @@ void GameManager::Update() {
     if (input.KeyPressed(engine::Key::K)) ResetCamera();
     if (input.KeyPressed(engine::Key::P)) mMapManager->PlaceAllBlock();
 }
+
+}  // namespace cubefill

@@ -14,6 +14,9 @@ class Material;
 class MeshRenderer;
 class Node;
 }  // namespace engine
+
+namespace cubefill {
+
 class DisplayStand;
 class DragCube;
 class MapManager;
@@ -79,3 +82,5 @@ class GameManager : public ComponentSingleton<GameManager> {
     // Counts level loads; a delayed step of an earlier load finds it changed and does nothing.
     int levelGeneration_ = 0;
 };
+
+}  // namespace cubefill

@@ -7,11 +7,11 @@
 #include "core/common_tools.h"
 #include "core/event_center.h"
 #include "engine/assets/asset.h"
-#include "engine/templates/node_template.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 #include "engine/store/settings_store.h"
+#include "engine/templates/node_template.h"
 #include "engine/tween/tweens.h"
 #include "game/game_manager.h"
 #include "input/touch_manager.h"
@@ -21,6 +21,8 @@
 #include "resources/resource_manager.h"
 #include "screens/loading_controller.h"
 #include "ui/ui_manager.h"
+
+namespace cubefill {
 
 namespace {
 
@@ -153,3 +155,5 @@ void GameRoot::OnApplicationPause(bool paused) {
 void GameRoot::OnApplicationQuit() {
     SaveData();
 }
+
+}  // namespace cubefill

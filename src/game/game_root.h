@@ -12,6 +12,8 @@ class Font;
 class Node;
 }  // namespace engine
 
+namespace cubefill {
+
 // The component the whole game starts from. Its creation step builds the frameworks in their fixed
 // order, loads the player data and the level catalogue and puts the loading screen up; its first frame
 // creates the level flow. It owns the run's one PlayerData and is the only writer of the stored copy.
@@ -55,3 +57,5 @@ class GameRoot : public ComponentSingleton<GameRoot> {
     engine::Font* reviewFont_ = nullptr;
     bool frameworkReady_ = false;
 };
+
+}  // namespace cubefill

@@ -5,6 +5,8 @@
 #include "core/event_center.h"
 #include "leveldata/level_manager.h"
 
+namespace cubefill {
+
 void LevelModel::Init(int id) {
     levelId = id;
     name = LevelManager::Instance()->GetLevelName(id);
@@ -14,7 +16,7 @@ void LevelModel::Init(int id) {
     EventCenter::Broadcast("SetDefultLevelPrg", levelId, waveCount);
 }
 
-void LevelModel::AnalyseMapData(const ::MapData& data) {
+void LevelModel::AnalyseMapData(const cubefill::MapData& data) {
     orginPoint = CommonTools::StringToVector3(data.OrginPoint);
     orginOffset = CommonTools::StringToVector3(data.Offset);
     const int w = data.Width, h = data.Height;
@@ -39,7 +41,7 @@ void LevelModel::AnalyseMapData(const ::MapData& data) {
         for (int y = 0; y < h; ++y) realMapArr[x + startX][y + startY] = mapArr[x][y];
 }
 
-int LevelModel::CountWaves(const ::MapData& data) {
+int LevelModel::CountWaves(const cubefill::MapData& data) {
     const int use = data.UseBlockIndex;
     if (use < 0 || use >= static_cast<int>(data.AllblockData.size()))
         throw std::out_of_range("UseBlockIndex " + std::to_string(use) + " is outside AllblockData");
@@ -67,3 +69,5 @@ int LevelModel::CountWaves(const ::MapData& data) {
     }
     return waves;
 }
+
+}  // namespace cubefill

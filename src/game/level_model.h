@@ -7,6 +7,8 @@
 #include "core/common_tools.h"
 #include "leveldata/map_data.h"
 
+namespace cubefill {
+
 // The record of one loaded level: its map placed in the middle of the 21 x 21 board, the world
 // position of its background and the number of waves its blocks are dealt in.
 class LevelModel {
@@ -23,8 +25,8 @@ class LevelModel {
     void SetName(std::string v) { name = std::move(v); }
     int LevelId() const { return levelId; }
     void SetLevelId(int v) { levelId = v; }
-    const ::MapData& MapData() const { return mapData; }
-    void SetMapData(::MapData v) { mapData = std::move(v); }
+    const cubefill::MapData& MapData() const { return mapData; }
+    void SetMapData(cubefill::MapData v) { mapData = std::move(v); }
     int WaveCount() const { return waveCount; }
     void SetWaveCount(int v) { waveCount = v; }
     Vector3 OrginPoint() const { return orginPoint; }
@@ -43,14 +45,14 @@ class LevelModel {
     const std::vector<Block>& FixedBlocks() const { return fixed_; }
 
     // The geometry part of Init, public so the content tools and tests can place a map without a catalogue.
-    void AnalyseMapData(const ::MapData& data);
+    void AnalyseMapData(const cubefill::MapData& data);
     // The wave count of the map's chosen cutting (steps 3 to 7 of Init); fills the playable/fixed lists.
-    int CountWaves(const ::MapData& data);
+    int CountWaves(const cubefill::MapData& data);
 
   private:
     std::string name;
     int levelId = 0;
-    ::MapData mapData;
+    cubefill::MapData mapData;
     int waveCount = 0;
     Vector3 orginPoint{0.0f};
     Vector3 orginOffset{0.0f};
@@ -62,3 +64,5 @@ class LevelModel {
     std::vector<Block> playable_;
     std::vector<Block> fixed_;
 };
+
+}  // namespace cubefill

@@ -20,6 +20,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kCube = "Assets_puzzle/Prefabs/Base/fang";
@@ -188,3 +190,5 @@ void LevelPreview::Update() {
     if (next > count) next = 1;
     Show(next);
 }
+
+}  // namespace cubefill

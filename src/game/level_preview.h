@@ -12,6 +12,8 @@ class Material;
 class Text;
 }  // namespace engine
 
+namespace cubefill {
+
 // Shows a level's board as the finished picture: a 21 x 21 board of square cubes, blank cells in a
 // background material, picture cells in their colours, the camera fitted to the picture, the level's
 // display name and its number. Built from the real catalogue, maps, templates, materials and font
@@ -45,3 +47,5 @@ class LevelPreview : public engine::Component {
     std::string backgroundName_;
     int levelId_ = 0;
 };
+
+}  // namespace cubefill

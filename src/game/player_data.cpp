@@ -6,6 +6,8 @@
 
 #include "game/save_data_utility.h"
 
+namespace cubefill {
+
 namespace {
 
 using json = nlohmann::json;
@@ -122,3 +124,5 @@ PlayerData LoadPlayerData(engine::SettingsStore& store) {
 bool SavePlayerData(const PlayerData& data, engine::SettingsStore& store) {
     return SaveDataUtility::SavaDataBySettingsStore(PlayerDataName, data, store);
 }
+
+}  // namespace cubefill

@@ -6,6 +6,8 @@
 
 #include "engine/store/settings_store.h"
 
+namespace cubefill {
+
 // The player's progress and settings, kept in the settings store under "PlayerData" as one JSON object
 // whose keys are the field names in declaration order.
 struct PlayerData {
@@ -45,3 +47,5 @@ void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::strin
 PlayerData LoadPlayerData(engine::SettingsStore& store = engine::SettingsStore::Default());
 // Stores data under "PlayerData" and saves the store; false, with an error logged, when that fails.
 bool SavePlayerData(const PlayerData& data, engine::SettingsStore& store = engine::SettingsStore::Default());
+
+}  // namespace cubefill

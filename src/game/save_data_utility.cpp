@@ -13,6 +13,8 @@
 #include "core/logger.h"
 #include "engine/platform/paths.h"
 
+namespace cubefill {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -224,3 +226,5 @@ void SaveDataUtility::SetAsideRepairedFile(const std::string& path, const std::s
                     JoinIssues(issues) + "). The old file is kept as " + backup +
                     (written ? "" : " (the repaired record could not be written)"));
 }
+
+}  // namespace cubefill

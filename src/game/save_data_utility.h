@@ -9,6 +9,8 @@
 
 #include "engine/store/settings_store.h"
 
+namespace cubefill {
+
 // Fields of a stored record that could not be read (wrong type, value out of range), one text each
 // starting with the field name. Such fields keep the value they had before reading.
 using JsonIssues = std::vector<std::string>;
@@ -164,3 +166,5 @@ std::optional<T> SaveDataUtility::LoadDataFromJsonFile(const std::string& fileNa
         return std::nullopt;
     }
 }
+
+}  // namespace cubefill

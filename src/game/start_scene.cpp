@@ -7,6 +7,8 @@
 #include "game/game_root.h"
 #include "input/camera_adaptation.h"
 
+namespace cubefill {
+
 GameRoot* BuildStartScene(engine::World& world) {
     if (world.FindFirstActive<GameRoot>()) {
         engine::Log::Error("the start scene is built already; a second one is not made");
@@ -29,3 +31,5 @@ GameRoot* BuildStartScene(engine::World& world) {
     root->SetKeptAcrossLoads(true);
     return root->AddComponent<GameRoot>();
 }
+
+}  // namespace cubefill

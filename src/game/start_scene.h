@@ -3,6 +3,9 @@
 namespace engine {
 class World;
 }
+
+namespace cubefill {
+
 class GameRoot;
 
 // Builds the scene the game starts in: "Main Camera" (tag "MainCamera", at (0, 20, -2.5) looking down at
@@ -16,3 +19,5 @@ GameRoot* BuildStartScene(engine::World& world);
 // of the screen; at 82 degrees the board sits in the upper half and the tray above the banner, from the
 // first 9 x 9 level to a full 21 x 21 board.
 inline constexpr float kCameraPitch = 82.0f;
+
+}  // namespace cubefill

@@ -11,6 +11,8 @@
 #include "game/dev_mode.h"
 #include "game/game_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 // -1/18 as the single-precision constant the fitting is tuned with.
@@ -127,3 +129,5 @@ void CameraAdaptation::Update() {
         MovePos();
     }
 }
+
+}  // namespace cubefill

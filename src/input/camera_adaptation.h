@@ -9,6 +9,8 @@ namespace engine {
 class Node;
 }
 
+namespace cubefill {
+
 // On the main camera: widens the field of view on screens taller than 9:16, places the camera for each
 // level's size and moves the tray with it, and moves both into the play position when the first level
 // since launch begins.
@@ -38,3 +40,5 @@ class CameraAdaptation : public engine::Component {
     // The tray, found by its tag each time it is moved.
     engine::Node* Tray() const;
 };
+
+}  // namespace cubefill

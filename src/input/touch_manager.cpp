@@ -16,6 +16,8 @@
 #include "game/game_manager.h"
 #include "game/game_root.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr float kFreeSpeed = 100.0f;   // world units per second while no cube is over the picture
@@ -183,3 +185,5 @@ void TouchManager::OnClickExit() {
     if (game && game->mMapManager) game->mMapManager->HideContour();
     GameRoot::Haptic(engine::HapticFeedback::LightImpact);
 }
+
+}  // namespace cubefill

@@ -6,6 +6,9 @@
 namespace engine {
 class Node;
 }
+
+namespace cubefill {
+
 class BlockItem;
 
 // Turns the primary pointer into block drags: a press on a tray block picks it up, the block follows
@@ -50,3 +53,5 @@ class TouchManager : public ComponentSingleton<TouchManager> {
 
     int dragUses_ = 0;  // the dragged item's Uses() at pick-up
 };
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 
 #include "leveldata/point.h"
 
+namespace cubefill {
+
 // One draggable piece: a group of map cells, in file order.
 class Block {
   public:
@@ -29,3 +31,5 @@ class BlockComparer {
     bool operator()(const Block* a, const Block* b) const { return Compare(a, b) < 0; }
     bool operator()(const Block& a, const Block& b) const { return Compare(a, b) < 0; }
 };
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 void LevelIdData::Construction() {
     AllLevelIdList = {LevelIDBase{0, 1, ""}};
     AllLevelIdDetailsList = {LevelIDDetailsBase{}};
@@ -80,3 +82,5 @@ std::vector<std::vector<std::string>> LevelIdData::GetAllBoothPrefabName() const
     }
     return groups;
 }
+
+}  // namespace cubefill

@@ -10,6 +10,8 @@
 
 #include "resources/excel_base.h"
 
+namespace cubefill {
+
 // One level in play order.
 class LevelIDBase {
   public:
@@ -83,3 +85,5 @@ class LevelIdData : public ExcelBase {
     std::unordered_map<std::string, LevelGroupBase> m_AllLevelGroupDic;
     std::map<int, std::vector<std::string>> m_AllLevelGroupsNameDic;
 };
+
+}  // namespace cubefill

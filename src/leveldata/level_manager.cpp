@@ -4,9 +4,11 @@
 
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
+#include "leveldata/booth_view.h"
 #include "resources/config_manager.h"
 #include "resources/resource_manager.h"
-#include "leveldata/booth_view.h"
+
+namespace cubefill {
 
 void LevelManager::Init() {
     LoadConfig();
@@ -101,3 +103,5 @@ const MapData& LevelManager::GetMapData(int id) {
     auto broken = brokenMaps_.find(name);
     throw MapDataError(broken != brokenMaps_.end() ? broken->second : "no map for level '" + name + "'");
 }
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 #include "leveldata/level_id_data.h"
 #include "leveldata/map_data.h"
 
+namespace cubefill {
+
 class BoothView;
 
 // The game's view of the level catalogue: maps the player's ever-growing level number onto a
@@ -50,3 +52,5 @@ class LevelManager : public ComponentSingleton<LevelManager> {
     std::unordered_map<std::string, std::string> brokenMaps_;
     BoothView* boothView_ = nullptr;
 };
+
+}  // namespace cubefill

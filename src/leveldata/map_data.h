@@ -7,6 +7,8 @@
 
 #include "leveldata/block.h"
 
+namespace cubefill {
+
 // Malformed map or material content. Parsing and checking raise it; the level loader catches it.
 class MapDataError : public std::runtime_error {
   public:
@@ -53,3 +55,5 @@ class MapData {
     // Only the size and Table rules of Check: what any per-cell work on the map relies on.
     void CheckGeometry() const;
 };
+
+}  // namespace cubefill

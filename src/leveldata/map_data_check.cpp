@@ -8,6 +8,8 @@
 #include "leveldata/map_data.h"
 #include "leveldata/text_excerpt.h"
 
+namespace cubefill {
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -123,3 +125,5 @@ void MapData::Check() const {
     CheckCutting(*this);
     CheckWaves(*this);
 }
+
+}  // namespace cubefill

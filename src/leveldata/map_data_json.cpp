@@ -4,6 +4,8 @@
 #include "leveldata/map_data.h"
 #include "leveldata/map_data_reader.h"
 
+namespace cubefill {
+
 namespace {
 
 using ojson = nlohmann::ordered_json;
@@ -56,3 +58,5 @@ std::string MapData::ToJson(int indent) const {
     // Strings may carry any bytes; replace invalid UTF-8 rather than throw from a tool's save.
     return out.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
+
+}  // namespace cubefill

@@ -10,6 +10,8 @@
 
 #include "leveldata/text_excerpt.h"
 
+namespace cubefill {
+
 namespace {
 
 using json = nlohmann::json;
@@ -526,3 +528,5 @@ MapData MapDataReader::Read(std::string_view text) {
     if (!ok) throw MapDataError(handler.Error().empty() ? "MapData could not be read" : handler.Error());
     return data;
 }
+
+}  // namespace cubefill

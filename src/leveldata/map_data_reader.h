@@ -5,6 +5,8 @@
 
 #include "leveldata/map_data.h"
 
+namespace cubefill {
+
 // Maps a map file straight from the parser's events onto a MapData, without building a JSON tree
 // first (a full board's file reads in well under a frame). Missing keys keep the defaults, unknown
 // keys are skipped, a null member counts as missing. Throws MapDataError naming the member's path on
@@ -24,3 +26,5 @@ class MapDataReader {
 
     static MapData Read(std::string_view text);
 };
+
+}  // namespace cubefill

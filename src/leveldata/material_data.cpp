@@ -7,6 +7,8 @@
 #include "leveldata/map_data.h"
 #include "leveldata/text_excerpt.h"
 
+namespace cubefill {
+
 std::string MaterialData::GetPath(const std::string& name) const {
     auto it = MatPath.find(name);
     return it == MatPath.end() ? std::string() : it->second;
@@ -63,3 +65,5 @@ std::string MaterialData::ToJson(int indent) const {
     out["MatPath"] = MatPath;
     return out.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+}  // namespace cubefill

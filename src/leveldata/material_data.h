@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cubefill {
+
 // The material table: colour names of the maps to the asset keys of their materials.
 class MaterialData {
   public:
@@ -28,3 +30,5 @@ class MaterialData {
   private:
     std::vector<std::string> paths;
 };
+
+}  // namespace cubefill

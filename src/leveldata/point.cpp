@@ -1,5 +1,7 @@
 #include "leveldata/point.h"
 
+namespace cubefill {
+
 int Point::GetHashCode() const {
     // Unsigned arithmetic wraps like the 32-bit int arithmetic the hash is defined with, without UB.
     uint32_t h = static_cast<uint32_t>(x) * 1000u + static_cast<uint32_t>(y);
@@ -18,3 +20,5 @@ std::string Point::ToString() const {
 std::ostream& operator<<(std::ostream& out, const Point& p) {
     return out << p.ToString();
 }
+
+}  // namespace cubefill

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+namespace cubefill {
+
 // An integer cell coordinate of a map: X is the column, Y the row (Y runs along world z on the board).
 class Point {
   public:
@@ -37,9 +39,11 @@ class Point {
 
 std::ostream& operator<<(std::ostream& out, const Point& p);
 
+}  // namespace cubefill
+
 template <>
-struct std::hash<Point> {
-    std::size_t operator()(const Point& p) const noexcept {
+struct std::hash<cubefill::Point> {
+    std::size_t operator()(const cubefill::Point& p) const noexcept {
         return static_cast<std::size_t>(static_cast<uint32_t>(p.GetHashCode()));
     }
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace cubefill {
+
 // A list whose Remove takes out the first element equal (by the element's ==) to the item.
 // Everything else is plain std::vector behaviour.
 template <typename T>
@@ -15,3 +17,5 @@ class PointList : public std::vector<T> {
         if (it != this->end()) this->erase(it);
     }
 };
+
+}  // namespace cubefill

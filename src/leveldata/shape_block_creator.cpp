@@ -8,6 +8,8 @@
 
 #include "leveldata/point_list.h"
 
+namespace cubefill {
+
 namespace {
 
 enum CellState : int { OUTSIDE = 0, FREE = 1, TAKEN = 2 };
@@ -187,3 +189,5 @@ std::vector<Block> ShapeBlockCreator::GetBlock(const MapData& levelData, int min
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     return GetBlock(levelData, min, max, static_cast<uint32_t>(ticks));
 }
+
+}  // namespace cubefill

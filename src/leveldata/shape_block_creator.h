@@ -8,6 +8,8 @@
 #include "leveldata/block.h"
 #include "leveldata/map_data.h"
 
+namespace cubefill {
+
 // Cuts a map's picture into random edge-connected blocks of min to max cells, then merges blocks that
 // came out smaller than min into their smallest neighbour. Used by the content tools, not by play.
 //
@@ -30,3 +32,5 @@ class ShapeBlockCreator {
     // Scripted draws. A draw outside [lo, hi) throws std::out_of_range.
     static std::vector<Block> GetBlock(const MapData& levelData, int min, int max, const RandomRange& range);
 };
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace cubefill {
+
 // Short quotations of content for error messages: a broken file may hold megabytes in one token, and an
 // error line must stay a line.
 inline constexpr size_t kExcerptBytes = 80;
@@ -46,3 +48,5 @@ inline std::string ExcerptAround(std::string_view text, size_t offset) {
     if (const size_t note = out.find("... ("); note != std::string::npos) out.resize(note + 3);
     return out + " (from byte " + std::to_string(from) + ")";
 }
+
+}  // namespace cubefill

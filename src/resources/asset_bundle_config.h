@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace cubefill {
+
 // One row of the bundle catalogue as stored: the asset key, its CRC, the bundle holding the asset, the
 // asset's name inside it and the bundles that bundle depends on.
 class ABBase {
@@ -35,3 +37,5 @@ class AssetBundleConfig {
         ar(CEREAL_NVP(ABList));
     }
 };
+
+}  // namespace cubefill

@@ -7,6 +7,8 @@
 #include "resources/crc32.h"
 #include "resources/object_manager.h"
 
+namespace cubefill {
+
 AssetBundleManager::AssetBundleManager()
     : m_ABRootPath(engine::Paths::DataFolder()),
       m_AssetBundleItemPool(ObjectManager::Instance()->GetOrCreateClassPool<AssetBundleItem>(1024)) {}
@@ -119,3 +121,5 @@ void AssetBundleManager::ResetForTesting() {
     m_ResourceItemDic.clear();
     m_ABRootPath = engine::Paths::DataFolder();
 }
+
+}  // namespace cubefill

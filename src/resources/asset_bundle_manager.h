@@ -10,6 +10,8 @@
 #include "resources/class_object_pool.h"
 #include "resources/resource_item.h"
 
+namespace cubefill {
+
 // One open bundle and the number of cached assets that use it (as their bundle or a dependency).
 class AssetBundleItem {
   public:
@@ -57,3 +59,5 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
     ClassObjectPool<AssetBundleItem>* m_AssetBundleItemPool = nullptr;
     engine::Ref<engine::AssetBundle> m_ConfigBundle;
 };
+
+}  // namespace cubefill

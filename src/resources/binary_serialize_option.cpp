@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace cubefill {
+
 std::string BinarySerializeOption::Format(std::string_view pattern, std::string_view a0,
                                           std::string_view a1) {
     std::string out;
@@ -119,3 +121,5 @@ std::unique_ptr<ExcelBase> BinarySerializeOption::XmlDeserializeEditor(const std
     if (!record) engine::Log::Error(Format("xml deserialize Error:{0},{1}", path, error));
     return record;
 }
+
+}  // namespace cubefill

@@ -23,6 +23,8 @@
 #include "resources/record_type.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 // A record type chosen at run time, for XmlDeserializeEditor(path, type).
 struct RecordType {
     std::string name;
@@ -249,3 +251,5 @@ bool BinarySerializeOption::BinarySerilize(const std::string& path, const T& obj
     engine::Log::Error(Format("此类转换为Byte失败:{0},{1}", RecordTypeName(typeid(obj)), error));
     return false;
 }
+
+}  // namespace cubefill

@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace cubefill {
+
 // Reads what cereal::PortableBinaryOutputArchive wrote, from bytes in memory, without trusting them.
 //
 // cereal's own input archive sizes a container from the count it reads before reading the elements, so
@@ -137,7 +139,11 @@ std::size_t MinEncodedSize() {
 
 }  // namespace bounded_binary_detail
 
+}  // namespace cubefill
+
 namespace cereal {
+
+using cubefill::BoundedBinaryInputArchive;
 
 namespace traits::detail {
 // Scoped enums load through load_minimal, which checks against the matching output archive.
@@ -197,7 +203,7 @@ inline void CEREAL_LOAD_FUNCTION_NAME(BoundedBinaryInputArchive& ar, std::vector
         vec.resize(size);
         ar.template loadBinary<sizeof(T)>(vec.data(), size * sizeof(T));
     } else {
-        std::size_t size = ar.ReadCount(bounded_binary_detail::MinEncodedSize<T>());
+        std::size_t size = ar.ReadCount(cubefill::bounded_binary_detail::MinEncodedSize<T>());
         BoundedBinaryInputArchive::NestingScope scope(ar);
         // The count fits the bytes left at the smallest element size, and the budget covers it, so the
         // exact reservation is safe (and spares the doubling a growing vector would cost).

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+namespace cubefill {
+
 // Type-erased base so a registry can own pools of different record types.
 class ClassObjectPoolBase {
   public:
@@ -61,3 +63,5 @@ class ClassObjectPool : public ClassObjectPoolBase {
     // Handed out minus given back; informational.
     int m_NoRecycleCount = 0;
 };
+
+}  // namespace cubefill

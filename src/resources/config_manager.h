@@ -9,6 +9,8 @@
 #include "resources/binary_serialize_option.h"
 #include "resources/excel_base.h"
 
+namespace cubefill {
+
 // Registry of the configuration records read so far, by asset path: each record is read at most once.
 // A failed read is registered too (as an empty entry), so it is not retried.
 class ConfigManager : public Singleton<ConfigManager> {
@@ -52,3 +54,5 @@ T* ConfigManager::FindData(const std::string& path) {
         return dynamic_cast<T*>(it->second.get());
     return LoadData<T>(path);
 }
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace cubefill {
+
 // Entry n is n shifted left 24 bits and divided eight times by the polynomial 0x04C11DB7.
 constexpr std::array<uint32_t, 256> BuildCrc32Table() {
     std::array<uint32_t, 256> table{};
@@ -29,3 +31,5 @@ class CRC32 {
     // Built by the compiler, so every key computed at run time costs one table step per byte.
     static constexpr std::array<uint32_t, 256> kTable = BuildCrc32Table();
 };
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 
 #include "resources/class_object_pool.h"
 
+namespace cubefill {
+
 // One link of a DoubleLinkedList; `t` points at the listed element, which the list does not own.
 template <typename T>
 class DoubleLinkedListNode {
@@ -165,3 +167,5 @@ class CMapList {
     DoubleLinkedList<T> m_DLink;
     std::unordered_map<T*, DoubleLinkedListNode<T>*> m_FindMap;
 };
+
+}  // namespace cubefill

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace cubefill {
+
 // Base of every configuration record (spreadsheet-derived tables). A record declares its fields once in
 // a `template <class Archive> void serialize(Archive& ar)` member; the binary and XML forms both use it.
 class ExcelBase {
@@ -13,3 +15,5 @@ class ExcelBase {
     template <class Archive>
     void serialize(Archive& /*ar*/) {}
 };
+
+}  // namespace cubefill

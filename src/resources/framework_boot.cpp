@@ -5,6 +5,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 bool InitResourceFramework(engine::Component* root, FrameworkNodes* nodes) {
     engine::World& world = root->GetWorld();
     FrameworkNodes made;
@@ -20,3 +22,5 @@ bool InitResourceFramework(engine::Component* root, FrameworkNodes* nodes) {
     if (nodes) *nodes = made;
     return catalogue;
 }
+
+}  // namespace cubefill

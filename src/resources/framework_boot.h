@@ -3,6 +3,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 
+namespace cubefill {
+
 // The pool nodes the resource framework parks and places nodes under.
 struct FrameworkNodes {
     engine::Node* objectPool = nullptr;
@@ -15,3 +17,5 @@ struct FrameworkNodes {
 // loader routine running on `root`. Returns false (the catalogue failed to load, already logged) when
 // assets will not be found; the nodes exist either way.
 bool InitResourceFramework(engine::Component* root, FrameworkNodes* nodes = nullptr);
+
+}  // namespace cubefill

@@ -1,11 +1,13 @@
 #include "resources/object_manager.h"
 
-#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
+#include "engine/templates/node_template.h"
 #include "resources/crc32.h"
 #include "resources/offline_data.h"
 #include "resources/resource_manager.h"
+
+namespace cubefill {
 
 namespace {
 
@@ -260,3 +262,5 @@ void ObjectManager::ResetForTesting() {
     RecyclePoolTrs.Reset();
     SceneTrs.Reset();
 }
+
+}  // namespace cubefill

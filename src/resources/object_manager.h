@@ -14,6 +14,8 @@
 #include "resources/resource_item.h"
 #include "resources/resource_obj.h"
 
+namespace cubefill {
+
 class OfflineData;
 
 // Creates scene nodes from templates and takes them back for reuse. A node given back waits, parked under
@@ -85,3 +87,5 @@ class ObjectManager : public Singleton<ObjectManager> {
     std::unordered_map<int64_t, ResourceObj*> m_AsyncResObjDic;
     std::unordered_map<std::type_index, std::unique_ptr<ClassObjectPoolBase>> m_ClassPoolDic;
 };
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 #include "engine/ui/rect_transform.h"
 #include "resources/object_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 namespace jf = engine::json_fields;
@@ -300,3 +302,5 @@ void RegisterOfflineDataComponents() {
     engine::ComponentRegistry::Register<UIOfflineData>("UIOfflineData");
     engine::ComponentRegistry::Register<EffectOfflineData>("EffectOfflineData");
 }
+
+}  // namespace cubefill

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "engine/templates/component_registry.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
@@ -13,6 +12,9 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/scene/object.h"
+#include "engine/templates/component_registry.h"
+
+namespace cubefill {
 
 // The state a template's hierarchy had when it was authored, recorded on its root so that a node taken
 // out of a pool can be put back into it. BindData records (the content compiler runs it before it
@@ -90,3 +92,5 @@ class EffectOfflineData : public OfflineData {
 // Registers "OfflineData", "UIOfflineData" and "EffectOfflineData" with the template registry (the game
 // at start-up and the content compiler). Safe to call more than once.
 void RegisterOfflineDataComponents();
+
+}  // namespace cubefill

@@ -3,6 +3,8 @@
 #include <string>
 #include <typeinfo>
 
+namespace cubefill {
+
 // Readable C++ name of a type ("LevelIdData"), used to tag stored records and in error messages.
 std::string RecordTypeName(const std::type_info& type);
 
@@ -10,3 +12,5 @@ template <class T>
 std::string RecordTypeName() {
     return RecordTypeName(typeid(T));
 }
+
+}  // namespace cubefill

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 void ResourceItem::SetRefCount(int value) {
     m_RefCount = value;
     if (m_RefCount < 0) {
@@ -28,3 +30,5 @@ void AsyncLoadResParam::Reset() {
     m_Priority = RES_SLOW;
     m_IsSprite = false;
 }
+
+}  // namespace cubefill

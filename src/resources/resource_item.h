@@ -10,6 +10,8 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/scene/object.h"
 
+namespace cubefill {
+
 class ResourceObj;
 
 // One catalogue row (made by AssetBundleManager, which owns it) and, while its asset is loaded, the
@@ -83,3 +85,5 @@ class AsyncLoadResParam {
 
     void Reset();
 };
+
+}  // namespace cubefill

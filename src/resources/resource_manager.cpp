@@ -9,6 +9,8 @@
 #include "resources/crc32.h"
 #include "resources/object_manager.h"
 
+namespace cubefill {
+
 ResourceManager::ResourceManager() {
     for (auto& list : m_LoadingAssetList) list.reserve(50);
     m_LoadingAssetDic.reserve(64);
@@ -462,3 +464,5 @@ void ResourceManager::ResetForTesting() {
     m_Guid = 0;
     m_Startmono.Reset();
 }
+
+}  // namespace cubefill

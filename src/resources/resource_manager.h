@@ -17,6 +17,8 @@
 #include "resources/resource_item.h"
 #include "resources/resource_obj.h"
 
+namespace cubefill {
+
 // The one place asset keys become loaded assets. Assets are cached by the CRC of their key with a
 // reference count; rows nobody references wait in a least-recently-released list, of which the 250
 // released longest ago are dropped whenever it holds 500 or more when a new asset enters the cache.
@@ -120,3 +122,5 @@ class ResourceManager : public Singleton<ResourceManager> {
     std::array<std::vector<AsyncLoadResParam*>, RES_NUM> m_LoadingAssetList;
     std::unordered_map<uint32_t, AsyncLoadResParam*> m_LoadingAssetDic;
 };
+
+}  // namespace cubefill

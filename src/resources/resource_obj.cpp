@@ -2,6 +2,8 @@
 
 #include "resources/offline_data.h"
 
+namespace cubefill {
+
 void ResourceObj::Reset() {
     m_Crc = 0;
     m_ResItem = nullptr;
@@ -16,3 +18,5 @@ void ResourceObj::Reset() {
     m_Already = false;
     m_SetSceneParent = false;
 }
+
+}  // namespace cubefill

@@ -6,6 +6,8 @@
 #include "engine/scene/object.h"
 #include "resources/resource_item.h"
 
+namespace cubefill {
+
 class OfflineData;
 
 // One node handed out by ObjectManager, from its template until the node is destroyed.
@@ -32,3 +34,5 @@ class ResourceObj {
 
     void Reset();
 };
+
+}  // namespace cubefill

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "ads/sdk_facade.h"
-#include "board/map_manager.h"
 #include "audio/audio_manager.h"
+#include "board/map_manager.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/anim/animation.h"
@@ -26,6 +26,8 @@
 #include "leveldata/level_manager.h"
 #include "resources/resource_manager.h"
 #include "ui/ui_manager.h"
+
+namespace cubefill {
 
 namespace {
 
@@ -581,3 +583,5 @@ bool BoardPanel::ChangeImageSprite(const std::string& path, engine::Image* img, 
 void BoardPanel::OnForceSkip() {
     GameRoot::Instance()->OnShowSelectLevel();
 }
+
+}  // namespace cubefill

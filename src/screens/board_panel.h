@@ -16,6 +16,9 @@ class Button;
 class Image;
 class Text;
 }  // namespace engine
+
+namespace cubefill {
+
 struct PlayerData;
 
 // The in-level HUD: the level's name and thumbnail, the wave progress bar, start, retry, hint (with its
@@ -126,3 +129,5 @@ class BoardPanel : public BasePanel {
     int saveNoticeTimer_ = -1;
     bool toldSaveFailure_ = false;
 };
+
+}  // namespace cubefill

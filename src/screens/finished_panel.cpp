@@ -15,6 +15,8 @@
 #include "game/game_root.h"
 #include "ui/ui_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kClickSound = "Assets_puzzle/Wav/anniu.wav";
@@ -150,3 +152,5 @@ void FinishedPanel::OnClickRightPage() {
     AudioManager::Instance()->PlayUIAudio(kClickSound);
     EventCenter::Broadcast("OnPage", false);
 }
+
+}  // namespace cubefill

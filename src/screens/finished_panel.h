@@ -11,6 +11,9 @@ namespace engine {
 class Button;
 class Text;
 }  // namespace engine
+
+namespace cubefill {
+
 struct PlayerData;
 
 // The level-complete screen: an interstitial first where the ads allow one, then the finished picture
@@ -55,3 +58,5 @@ class FinishedPanel : public BasePanel {
     };
     std::vector<ButtonHook> buttonHooks_;
 };
+
+}  // namespace cubefill

@@ -6,6 +6,8 @@
 #include "screens/loading_panel.h"
 #include "ui/ui_manager.h"
 
+namespace cubefill {
+
 void LoadingController::OpenUpdatePrg() {
     isUpdate = true;
     prgValue = 0.0f;
@@ -24,3 +26,5 @@ void LoadingController::Update() {
     if (UIManager* ui = UIManager::Current()) ui->ClosePanel(LoadingPanel::PanelName);
     Destroy();
 }
+
+}  // namespace cubefill

@@ -2,6 +2,8 @@
 
 #include "engine/scene/component.h"
 
+namespace cubefill {
+
 // Fills the loading bar over a fixed time, then enters the first level, closes the loading screen and
 // removes itself.
 class LoadingController : public engine::Component {
@@ -20,3 +22,5 @@ class LoadingController : public engine::Component {
     // the deltas miss by a hair. A value written to prgValue from outside takes over.
     double progress_ = 0.0;
 };
+
+}  // namespace cubefill

@@ -5,6 +5,8 @@
 #include "core/event_center.h"
 #include "engine/ui/image.h"
 
+namespace cubefill {
+
 LoadingPanel::LoadingPanel() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;
@@ -30,3 +32,5 @@ void LoadingPanel::OnDestroy() {
 void LoadingPanel::UpdateLoadingPrg(float value) {
     if (engine::Image* bar = img_Prg.Get()) bar->SetFillAmount(value);
 }
+
+}  // namespace cubefill

@@ -7,6 +7,8 @@ namespace engine {
 class Image;
 }
 
+namespace cubefill {
+
 // The start-up loading screen: its bar follows the loading controller's progress.
 class LoadingPanel : public BasePanel {
   public:
@@ -26,3 +28,5 @@ class LoadingPanel : public BasePanel {
     void Awake() override;
     void OnDestroy() override;
 };
+
+}  // namespace cubefill

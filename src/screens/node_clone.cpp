@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
 #include "engine/scene/node.h"
+#include "engine/templates/node_template.h"
+
+namespace cubefill {
 
 NodeCloner::NodeCloner() = default;
 NodeCloner::~NodeCloner() = default;
@@ -27,3 +29,5 @@ engine::Node* NodeCloner::Clone(engine::Node* parent) const {
     if (!copy) engine::Log::Error("cannot copy the node " + template_->Name() + ": " + error);
     return copy;
 }
+
+}  // namespace cubefill

@@ -7,6 +7,8 @@ class Node;
 class NodeTemplate;
 }  // namespace engine
 
+namespace cubefill {
+
 // Copies of a node built at run time (progress marks, level buttons): the node is captured once as a
 // template, and each copy is instantiated from it under a parent, keeping the source's local transform.
 class NodeCloner {
@@ -25,3 +27,5 @@ class NodeCloner {
   private:
     std::unique_ptr<engine::NodeTemplate> template_;
 };
+
+}  // namespace cubefill

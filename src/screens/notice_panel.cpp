@@ -5,6 +5,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 
+namespace cubefill {
+
 NoticePanel::NoticePanel() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;
@@ -47,3 +49,5 @@ void NoticePanel::OnClickCallBtn() {
     if (engine::Node* box = noticeObj.Get()) box->SetActive(true);
     clickCallBtnCnt = 0;
 }
+
+}  // namespace cubefill

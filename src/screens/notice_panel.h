@@ -9,6 +9,8 @@ class Button;
 class Text;
 }  // namespace engine
 
+namespace cubefill {
+
 // Shown with the HUD for the whole game: a hidden box with the product name and version, opened by
 // 15 taps on its call button within 3 s.
 class NoticePanel : public BasePanel {
@@ -40,3 +42,5 @@ class NoticePanel : public BasePanel {
     int okHook_ = 0;
     int callHook_ = 0;
 };
+
+}  // namespace cubefill

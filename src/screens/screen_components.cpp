@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/anim/animation.h"
-#include "engine/templates/component_registry.h"
-#include "engine/core/json_fields.h"
 #include "engine/camera/camera.h"
+#include "engine/core/json_fields.h"
+#include "engine/templates/component_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -21,6 +21,8 @@
 #include "screens/loading_panel.h"
 #include "screens/notice_panel.h"
 #include "screens/select_level_panel.h"
+
+namespace cubefill {
 
 namespace {
 
@@ -174,3 +176,5 @@ void RegisterScreenComponents() {
     engine::RegisterAnimationComponents();
     RegisterCamera();
 }
+
+}  // namespace cubefill

@@ -1,4 +1,8 @@
 #pragma once
 
+namespace cubefill {
+
 // Registers the screens' panel components so their templates can be instantiated.
 void RegisterScreenComponents();
+
+}  // namespace cubefill

@@ -12,6 +12,8 @@
 #include "leveldata/level_manager.h"
 #include "ui/ui_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 // The grid: columns of buttons of this pitch, filled row by row from the top of the content node.
@@ -98,3 +100,5 @@ void SelectLevelPanel::OnChooseLevel(int id) {
 void SelectLevelPanel::OnClickClose() {
     if (UIManager* ui = UIManager::Current()) ui->ClosePanel(PanelName);
 }
+
+}  // namespace cubefill

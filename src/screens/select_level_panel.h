@@ -8,6 +8,8 @@ namespace engine {
 class Button;
 }
 
+namespace cubefill {
+
 // The level list: one numbered button per catalogue level; a choice loads that level and closes the
 // list. Rebuilt every time the panel is shown.
 class SelectLevelPanel : public BasePanel {
@@ -40,3 +42,5 @@ class SelectLevelPanel : public BasePanel {
     NodeCloner buttonCloner_;
     int closeHook_ = 0;
 };
+
+}  // namespace cubefill

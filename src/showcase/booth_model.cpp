@@ -7,6 +7,8 @@
 #include "engine/render/mesh_library.h"
 #include "engine/render/voxel_mesh.h"
 
+namespace cubefill {
+
 namespace {
 
 std::vector<int> IntList(const nlohmann::json& fields, const char* key) {
@@ -101,3 +103,5 @@ void BoothModel::WriteFields(nlohmann::json& fields) const {
     fields["texels"] = picture_.texels;
     fields["paletteColumns"] = picture_.paletteColumns;
 }
+
+}  // namespace cubefill

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/templates/component_registry.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/component.h"
+#include "engine/templates/component_registry.h"
+
+namespace cubefill {
 
 // A level's showcase model: its finished picture as one voxel mesh of small cubes, drawn in one call.
 // The content compiler writes the picture's cells into the model template; the first instantiation
@@ -43,3 +45,5 @@ class BoothModel : public engine::Component, public engine::SerializableComponen
     std::string meshName_;
     Picture picture_;
 };
+
+}  // namespace cubefill

@@ -27,6 +27,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 constexpr const char* kWinSound = "Assets_puzzle/Wav/win.MP3";
@@ -423,3 +425,5 @@ void DisplayStand::Update() {
     if (input.KeyPressed(engine::Key::Left)) TureThePage(true);
     if (input.KeyPressed(engine::Key::Right)) TureThePage(false);
 }
+
+}  // namespace cubefill

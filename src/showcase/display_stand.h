@@ -17,6 +17,9 @@ class Node;
 class TimelineAsset;
 class TimelinePlayer;
 }  // namespace engine
+
+namespace cubefill {
+
 class LevelManager;
 
 // The showcase gallery on the stand template "Assets_puzzle/Prefabs/Zhanshi/zhuanchang": one page (hall)
@@ -93,3 +96,5 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     bool preloaded_ = false;
     bool listening_ = false;
 };
+
+}  // namespace cubefill

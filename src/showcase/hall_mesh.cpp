@@ -5,6 +5,8 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_library.h"
 
+namespace cubefill {
+
 void RegisterHallMesh() {
     auto mesh = std::make_shared<engine::MeshData>();
     engine::MeshBuilder builder(*mesh);
@@ -17,3 +19,5 @@ void RegisterHallMesh() {
     mesh->ComputeBounds();
     engine::MeshLibrary::Register(kHallMesh, mesh);
 }
+
+}  // namespace cubefill

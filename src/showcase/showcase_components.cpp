@@ -6,9 +6,13 @@
 #include "showcase/display_stand.h"
 #include "showcase/hall_mesh.h"
 
+namespace cubefill {
+
 void RegisterShowcaseComponents() {
     engine::ComponentRegistry::Register<DisplayStand>("DisplayStand");
     engine::ComponentRegistry::Register<engine::TimelinePlayer>("TimelinePlayer");
     engine::ComponentRegistry::Register<BoothModel>("BoothModel");
     RegisterHallMesh();
 }
+
+}  // namespace cubefill

@@ -5,6 +5,8 @@
 #include "ui/node_helper.h"
 #include "ui/ui_manager.h"
 
+namespace cubefill {
+
 namespace {
 
 PopupMaskMgr* MaskOf(const UIManager* manager) {
@@ -65,3 +67,5 @@ std::string BasePanel::GetLocalizationText(const std::string& id) const {
     LauguageManager* manager = LauguageManager::instance.Get();
     return manager ? manager->GetLocalizationText(id) : std::string();
 }
+
+}  // namespace cubefill

@@ -7,6 +7,8 @@
 #include "ui/event_trigger_listener.h"
 #include "ui/panel_info.h"
 
+namespace cubefill {
+
 class UIManager;
 
 // What the panel manager needs of a panel component.
@@ -53,3 +55,5 @@ class BasePanel : public engine::Component, public IBasePanel {
     PanelInfo panelInfo;
     UIManager* mUIManager = nullptr;
 };
+
+}  // namespace cubefill

@@ -7,6 +7,8 @@
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 
+namespace cubefill {
+
 namespace {
 
 // The record the text maps to, or nothing (with *error) when it does not have the file's shape.
@@ -64,3 +66,5 @@ void ConfigManagerByJson::InitAndAnalysisJson(const std::string& path) {
     }
     mAppSetting = std::move(table);
 }
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace cubefill {
+
 // One entry of a key/value file.
 struct KeyValueNode {
     std::string Key;
@@ -29,3 +31,5 @@ class ConfigManagerByJson {
 
     std::map<std::string, std::string> mAppSetting;
 };
+
+}  // namespace cubefill

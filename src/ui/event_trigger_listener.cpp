@@ -1,5 +1,7 @@
 #include "ui/event_trigger_listener.h"
 
+namespace cubefill {
+
 EventTriggerListener* EventTriggerListener::Get(engine::Node* node) {
     if (!node || node->IsDestroyed()) return nullptr;
     if (auto* listener = node->GetComponent<EventTriggerListener>()) return listener;
@@ -32,3 +34,5 @@ void EventTriggerListener::OnSelect(const engine::BaseEventData&) {
 void EventTriggerListener::OnUpdateSelected(const engine::BaseEventData&) {
     Fire(onUpdateSelect);
 }
+
+}  // namespace cubefill

@@ -6,6 +6,8 @@
 #include "engine/scene/node.h"
 #include "engine/ui/pointer_events.h"
 
+namespace cubefill {
+
 // Forwards a node's pointer and selection events to plain callbacks, each given the listener's node.
 // At most one listener per node; unset callbacks are skipped.
 class EventTriggerListener : public engine::Component,
@@ -38,3 +40,5 @@ class EventTriggerListener : public engine::Component,
   private:
     void Fire(const VoidDelegate& callback);
 };
+
+}  // namespace cubefill

@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "ui/config_manager_by_json.h"
 
+namespace cubefill {
+
 void LauguageManager::Awake() {
     instance = this;
     dicLauguageCache = ConfigManagerByJson(kTablePath).AppSetting();
@@ -18,3 +20,5 @@ std::string LauguageManager::GetLocalizationText(const std::string& lauguageID) 
                       lauguageID);
     return {};
 }
+
+}  // namespace cubefill

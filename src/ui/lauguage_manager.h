@@ -6,6 +6,8 @@
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
 
+namespace cubefill {
+
 // Maps text ids to the English display texts of "Data/Localization/en/Game" in the built-in resources
 // folder, read when the component is created.
 class LauguageManager : public engine::Component {
@@ -26,3 +28,5 @@ class LauguageManager : public engine::Component {
   private:
     std::map<std::string, std::string> dicLauguageCache;
 };
+
+}  // namespace cubefill

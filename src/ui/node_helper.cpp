@@ -1,5 +1,7 @@
 #include "ui/node_helper.h"
 
+namespace cubefill {
+
 engine::Node* NodeHelper::Find(engine::Node* parent, std::string_view childName) {
     if (!parent || parent->IsDestroyed()) return nullptr;
     if (engine::Node* direct = parent->Find(childName)) return direct;
@@ -18,3 +20,5 @@ void NodeHelper::SetParent(engine::Node* parent, engine::Node* child) {
     child->SetLocalScale(glm::vec3(1.0f));
     child->SetLocalEulerAngles(glm::vec3(0.0f));
 }
+
+}  // namespace cubefill

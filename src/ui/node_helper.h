@@ -4,6 +4,8 @@
 
 #include "engine/scene/node.h"
 
+namespace cubefill {
+
 // Scene-node lookups and re-parenting for UI code.
 class NodeHelper {
   public:
@@ -29,3 +31,5 @@ class NodeHelper {
     // Re-parents child under parent with an identity local transform.
     static void SetParent(engine::Node* parent, engine::Node* child);
 };
+
+}  // namespace cubefill

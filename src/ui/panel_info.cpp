@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace cubefill {
+
 namespace {
 
 template <class E, size_t N>
@@ -50,3 +52,5 @@ void WritePanelInfoFields(const PanelInfo& info, nlohmann::json& fields) {
     fields["mode"] = std::string(kModeNames[static_cast<size_t>(info.mode)]);
     fields["lucenyType"] = std::string(kLucenyNames[static_cast<size_t>(info.lucenyType)]);
 }
+
+}  // namespace cubefill

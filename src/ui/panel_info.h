@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace cubefill {
+
 // Which layer node a panel lives under; PopUp panels also get the pop-up mask.
 enum class PanelType { Normal = 0, Fixed = 1, PopUp = 2 };
 // How a panel is shown and closed: on its own, on the stack, or hiding every other panel.
@@ -23,3 +25,5 @@ struct PanelInfo {
 // also be given as their integers. Throws std::runtime_error naming the field on a bad value.
 void ReadPanelInfoFields(PanelInfo& info, const nlohmann::json& fields);
 void WritePanelInfoFields(const PanelInfo& info, nlohmann::json& fields);
+
+}  // namespace cubefill

@@ -4,6 +4,8 @@
 #include "engine/ui/image.h"
 #include "ui/node_helper.h"
 
+namespace cubefill {
+
 namespace {
 constexpr float kRaisedDepth = 100.0f;
 }
@@ -54,3 +56,5 @@ void PopupMaskMgr::CancleMaskWnd() {
     if (engine::Node* mask = mMaskPanle.Get(); mask && mask->ActiveInHierarchy()) mask->SetActive(false);
     if (engine::Camera* camera = mUICamera.Get()) camera->depth = mOriginalUICameraDepth;
 }
+
+}  // namespace cubefill

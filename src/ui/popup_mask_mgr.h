@@ -5,6 +5,8 @@
 #include "engine/scene/object.h"
 #include "ui/panel_info.h"
 
+namespace cubefill {
+
 // The full-screen mask behind a pop-up panel: shown in the chosen style while a pop-up is up, and the
 // UI camera raised above the others meanwhile.
 class PopupMaskMgr {
@@ -25,3 +27,5 @@ class PopupMaskMgr {
     engine::Ref<engine::Camera> mUICamera;
     float mOriginalUICameraDepth = 0.0f;
 };
+
+}  // namespace cubefill

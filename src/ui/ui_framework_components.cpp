@@ -5,6 +5,8 @@
 #include "ui/event_trigger_listener.h"
 #include "ui/lauguage_manager.h"
 
+namespace cubefill {
+
 void RegisterUIFrameworkComponents() {
     engine::ComponentRegistry::Register<BasePanel>(
         "BasePanel",
@@ -17,3 +19,5 @@ void RegisterUIFrameworkComponents() {
     engine::ComponentRegistry::Register<EventTriggerListener>("EventTriggerListener");
     engine::ComponentRegistry::Register<LauguageManager>("LauguageManager");
 }
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 #include "ui/ui_res_manager.h"
 #include "ui/ui_string_define.h"
 
+namespace cubefill {
+
 UIManager::PanelRef::PanelRef(IBasePanel* panel)
     : component_(dynamic_cast<engine::Component*>(panel)), panel_(panel) {}
 
@@ -191,3 +193,5 @@ glm::vec2 UIManager::World2UI(const glm::vec3& worldPos) const {
     rect->SyncChain();
     return rect->WorldPointToLocal(glm::vec2(screen)).value_or(glm::vec2(0.0f));
 }
+
+}  // namespace cubefill

@@ -13,6 +13,8 @@
 #include "ui/base_panel.h"
 #include "ui/popup_mask_mgr.h"
 
+namespace cubefill {
+
 // Loads panels by the asset keys of their templates, puts each under its layer node, caches them for
 // the run and shows or closes them by their PanelInfo: Normal panels on their own, ReverseChange panels
 // on a stack (the top one active, the ones below paused), HideOther panels hiding everything else until
@@ -86,3 +88,5 @@ class UIManager : public ComponentSingleton<UIManager> {
     engine::Ref<engine::Node> uiCameraNode;
     std::unique_ptr<PopupMaskMgr> mPopupMaskMgr;
 };
+
+}  // namespace cubefill

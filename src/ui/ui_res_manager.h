@@ -10,6 +10,8 @@
 #include "engine/scene/node.h"
 #include "engine/scene/object.h"
 
+namespace cubefill {
+
 // Loads UI assets: plain assets from the built-in resources folder (optionally remembered by path) and
 // panel nodes from templates through the object pools.
 class UIResManager : public Singleton<UIResManager> {
@@ -42,3 +44,5 @@ class UIResManager : public Singleton<UIResManager> {
   private:
     std::unordered_map<std::string, engine::Ref<engine::Asset>> ht;
 };
+
+}  // namespace cubefill

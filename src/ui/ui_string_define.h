@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace cubefill {
+
 // Names and tags the UI root template provides.
 class UIStringDefine {
   public:
@@ -9,3 +11,5 @@ class UIStringDefine {
     static inline const std::string canvasTag = "UICanvas";
     static inline const std::string UICameraTag = "UICamera";
 };
+
+}  // namespace cubefill

@@ -8,6 +8,8 @@
 #include "engine/physics/box_collider.h"
 #include "input/touch_manager.h"
 
+using namespace cubefill;
+
 using namespace board_test;
 
 namespace {

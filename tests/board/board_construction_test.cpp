@@ -9,6 +9,8 @@
 #include "engine/core/random.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 using namespace board_test;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "input/touch_manager.h"
 #include "support/offscreen.h"
 
+using namespace cubefill;
+
 using namespace board_test;
 
 namespace {

@@ -18,6 +18,8 @@
 #include "resources/object_manager.h"
 #include "support/game_fixture.h"
 
+using namespace cubefill;
+
 namespace board_test {
 
 inline const char* const kTemplates[] = {

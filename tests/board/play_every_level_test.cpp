@@ -7,6 +7,8 @@
 #include "board_test_support.h"
 #include "leveldata/level_manager.h"
 
+using namespace cubefill;
+
 using namespace board_test;
 
 class PlayEveryLevelTest : public BoardFixture {

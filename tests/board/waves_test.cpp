@@ -8,6 +8,8 @@
 #include "board_test_support.h"
 #include "input/touch_manager.h"
 
+using namespace cubefill;
+
 using namespace board_test;
 
 namespace {

@@ -14,6 +14,8 @@
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 
+using namespace cubefill;
+
 using engine::AudioClip;
 using engine::AudioSource;
 using engine::Node;

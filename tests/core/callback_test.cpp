@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace cubefill;
+
 namespace {
 
 struct Recorder {

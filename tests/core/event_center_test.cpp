@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace cubefill;
+
 namespace {
 
 // Records every call as "<name>(<args>)" in one shared log, so tests can check order across listeners.

@@ -10,6 +10,8 @@
 #include "core/timer_sys.h"
 #include "engine/core/log.h"
 
+using namespace cubefill;
+
 using engine::Node;
 using engine::World;
 

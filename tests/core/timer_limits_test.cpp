@@ -9,6 +9,8 @@
 
 #include "core/timer_scheduler.h"
 
+using namespace cubefill;
+
 namespace {
 
 struct TimerLimitsTest : ::testing::Test {

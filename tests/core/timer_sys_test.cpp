@@ -8,6 +8,8 @@
 #include "core/timer_sys.h"
 #include "engine/core/log.h"
 
+using namespace cubefill;
+
 namespace {
 
 // A scheduler on a clock the test moves by hand; one Update() stands for one frame.

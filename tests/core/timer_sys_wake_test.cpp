@@ -4,6 +4,8 @@
 #include "core/timer_sys.h"
 #include "engine/scene/world.h"
 
+using namespace cubefill;
+
 namespace {
 
 TEST(TimerSysWakeTest, AStillWorldIsWokenWhenTheNextTimeTaskIsDue) {

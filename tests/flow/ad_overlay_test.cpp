@@ -9,6 +9,8 @@
 #include "engine/ui/text.h"
 #include "support/game_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class AdOverlayTest : public GameFixture {

@@ -20,6 +20,8 @@
 #include "engine/store/settings_store.h"
 #include "game/player_data.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 
 namespace {

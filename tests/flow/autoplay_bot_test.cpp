@@ -12,6 +12,8 @@
 #include "game/game_root.h"
 #include "support/game_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class AutoplayBotTest : public GameFixture {

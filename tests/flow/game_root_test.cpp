@@ -21,6 +21,8 @@
 #include "support/game_fixture.h"
 #include "ui/ui_manager.h"
 
+using namespace cubefill;
+
 namespace {
 
 class GameRootTest : public GameFixture {};

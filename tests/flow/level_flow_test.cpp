@@ -19,6 +19,8 @@
 #include "game/player_data.h"
 #include "support/game_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class LevelFlowTest : public GameFixture {

@@ -20,6 +20,8 @@
 #include "support/game_fixture.h"
 #include "support/offscreen.h"
 
+using namespace cubefill;
+
 namespace {
 
 constexpr int kWidth = 540;

@@ -14,6 +14,8 @@
 #include "engine/core/log.h"
 #include "game/ads_test_support.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 
 namespace {

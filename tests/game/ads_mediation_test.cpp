@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "game/ads_test_support.h"
 
+using namespace cubefill;
+
 using adstest::RunSeconds;
 
 namespace {

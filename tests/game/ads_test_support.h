@@ -12,6 +12,8 @@
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"
 
+using namespace cubefill;
+
 namespace adstest {
 
 // A fresh save folder for the test, removed afterwards; the previous save folder is restored.

@@ -13,6 +13,8 @@
 #include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 using engine::AudioClip;
 using engine::AudioSource;
 

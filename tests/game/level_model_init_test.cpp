@@ -9,6 +9,8 @@
 #include "resources/binary_serialize_option.h"
 #include "resources/resource_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class LevelModelInitTest : public ResourceFixture {

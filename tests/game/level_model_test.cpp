@@ -6,6 +6,8 @@
 #include "game/level_model.h"
 #include "leveldata/test_maps.h"
 
+using namespace cubefill;
+
 namespace {
 
 Block Cells(int n, bool fixed = true, int y = 0) {

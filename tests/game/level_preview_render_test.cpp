@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_components.h"
 #include "engine/camera/camera.h"
+#include "engine/engine_components.h"
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"
 #include "game/level_model.h"
@@ -20,6 +20,8 @@
 #include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 #include "support/offscreen.h"
+
+using namespace cubefill;
 
 namespace {
 

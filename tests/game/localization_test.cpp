@@ -13,6 +13,8 @@
 #include "ui/config_manager_by_json.h"
 #include "ui/lauguage_manager.h"
 
+using namespace cubefill;
+
 namespace {
 
 const std::string kQueryMessage =

@@ -14,6 +14,8 @@
 #include "engine/store/settings_store.h"
 #include "game/player_data.h"
 
+using namespace cubefill;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -21,10 +21,14 @@
 #include "engine/store/settings_store.h"
 #include "game/save_data_utility.h"
 
-// Failures show the record as its stored JSON.
+using namespace cubefill;
+
+// Failures show the record as its stored JSON (found by the printer next to the record's type).
+namespace cubefill {
 static void PrintTo(const PlayerData& data, std::ostream* os) {
     *os << SaveDataUtility::ToJsonText(data);
 }
+}  // namespace cubefill
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include "game/ads_test_support.h"
 #include "game/player_data.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 using adstest::RunSeconds;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/templates/component_registry.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/camera/camera.h"
+#include "engine/templates/component_registry.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/ui_components.h"
@@ -21,6 +21,8 @@
 #include "ui/ui_framework_components.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_res_manager.h"
+
+using namespace cubefill;
 
 namespace {
 

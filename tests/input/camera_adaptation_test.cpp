@@ -8,6 +8,8 @@
 #include "game/dev_mode.h"
 #include "input/camera_adaptation.h"
 
+using namespace cubefill;
+
 namespace {
 
 struct ScreenCase {

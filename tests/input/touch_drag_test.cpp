@@ -12,6 +12,8 @@
 #include "input/touch_manager.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 using namespace board_test;
 
 namespace {

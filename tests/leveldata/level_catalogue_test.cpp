@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "leveldata/booth_view.h"
 #include "leveldata/level_id_data.h"
 #include "leveldata/level_manager.h"
 #include "leveldata/test_maps.h"
 #include "resources/binary_serialize_option.h"
 #include "resources/resource_fixture.h"
-#include "leveldata/booth_view.h"
+
+using namespace cubefill;
 
 namespace {
 

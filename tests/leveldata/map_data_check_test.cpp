@@ -6,6 +6,8 @@
 #include "leveldata/map_data.h"
 #include "test_maps.h"
 
+using namespace cubefill;
+
 namespace {
 
 Block MakeBlock(std::vector<Point> cells, bool fixed) {

@@ -6,6 +6,8 @@
 
 #include "leveldata/map_data.h"
 
+using namespace cubefill;
+
 namespace {
 
 using json = nlohmann::json;

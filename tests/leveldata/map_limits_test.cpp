@@ -13,6 +13,8 @@
 #include "leveldata/text_excerpt.h"
 #include "support/heap_peak.h"
 
+using namespace cubefill;
+
 namespace {
 
 // The most the heap grew above where it stood while a function ran.

@@ -12,6 +12,8 @@
 #include "leveldata/shape_block_creator.h"
 #include "test_maps.h"
 
+using namespace cubefill;
+
 namespace {
 
 using json = nlohmann::json;

@@ -8,6 +8,8 @@
 #include "leveldata/map_data.h"
 #include "leveldata/material_data.h"
 
+using namespace cubefill;
+
 namespace {
 
 const char* const TABLE = R"json({"MatPath": {

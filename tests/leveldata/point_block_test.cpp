@@ -9,6 +9,8 @@
 #include "leveldata/point.h"
 #include "leveldata/point_list.h"
 
+using namespace cubefill;
+
 namespace {
 
 struct PointCase {

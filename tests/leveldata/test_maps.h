@@ -5,6 +5,8 @@
 
 #include "leveldata/map_data.h"
 
+using namespace cubefill;
+
 namespace testmaps {
 
 // A map drawn as text, top row (highest Y) first: '.' is an empty cell, '1'..'9' a colour index and

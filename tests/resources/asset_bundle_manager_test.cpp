@@ -9,6 +9,8 @@
 #include "resources/crc32.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 using engine::LogSeverity;
 
 namespace {

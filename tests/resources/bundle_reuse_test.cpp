@@ -11,6 +11,8 @@
 #include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 namespace {
 
 using engine::AssetBundle;

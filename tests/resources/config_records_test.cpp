@@ -17,6 +17,8 @@
 #include "resources/crc32.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 using engine::LogSeverity;
 
 // Record types live outside an anonymous namespace: their type names are part of the stored data.

@@ -5,6 +5,8 @@
 #include "resources/class_object_pool.h"
 #include "resources/double_linked_list.h"
 
+using namespace cubefill;
+
 namespace {
 
 struct Record {

@@ -19,6 +19,8 @@
 #include "resources/binary_serialize_option.h"
 #include "support/heap_peak.h"
 
+using namespace cubefill;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace cubefill;
+
 TEST(CRC32Test, MatchesCrc32Mpeg2CheckValues) {
     // Expected values from a bit-by-bit reference implementation of CRC-32/MPEG-2.
     struct Case {

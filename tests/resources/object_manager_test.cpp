@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "engine/engine_components.h"
-#include "engine/templates/node_template.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/particles.h"
+#include "engine/templates/node_template.h"
 #include "resource_fixture.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/crc32.h"
 #include "resources/object_manager.h"
 #include "resources/offline_data.h"
 #include "resources/resource_manager.h"
+
+using namespace cubefill;
 
 using engine::LogSeverity;
 using engine::Node;

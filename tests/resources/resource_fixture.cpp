@@ -14,6 +14,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 void ResetResourceSingletons() {
     ObjectManager::Instance()->ResetForTesting();
     ResourceManager::Instance()->ResetForTesting();

@@ -13,6 +13,8 @@
 #include "resources/asset_bundle_config.h"
 #include "resources/resource_item.h"
 
+using namespace cubefill;
+
 // The component the loader routine runs on, as GameRoot in the game.
 class LoaderHost : public engine::Component {};
 

@@ -12,6 +12,8 @@
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 using engine::LogSeverity;
 using engine::TextAsset;
 

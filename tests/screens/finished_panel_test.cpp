@@ -8,6 +8,8 @@
 #include "screens/finished_panel.h"
 #include "screens_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class FinishedPanelTest : public ScreensTest {

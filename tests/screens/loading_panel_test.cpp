@@ -12,6 +12,8 @@
 #include "screens/notice_panel.h"
 #include "screens_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class LoadingTest : public ScreensTest {};

@@ -8,6 +8,8 @@
 #include "screens/notice_panel.h"
 #include "screens_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class NoticePanelTest : public ScreensTest {

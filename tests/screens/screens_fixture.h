@@ -11,6 +11,8 @@
 #include "support/game_fixture.h"
 #include "ui/ui_manager.h"
 
+using namespace cubefill;
+
 // The game booted headless, with the screens reached through the panel manager.
 class ScreensTest : public GameFixture {
   protected:

@@ -14,6 +14,8 @@
 #include "screens_fixture.h"
 #include "support/offscreen.h"
 
+using namespace cubefill;
+
 namespace {
 
 using Rgb = test_support::Rgb8;

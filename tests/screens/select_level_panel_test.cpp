@@ -15,6 +15,8 @@
 #include "screens/select_level_panel.h"
 #include "screens_fixture.h"
 
+using namespace cubefill;
+
 namespace {
 
 class SelectLevelPanelTest : public ScreensTest {

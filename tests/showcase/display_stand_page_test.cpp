@@ -21,6 +21,8 @@
 #include "showcase/booth_model.h"
 #include "showcase_test_support.h"
 
+using namespace cubefill;
+
 namespace {
 
 void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-3f) {

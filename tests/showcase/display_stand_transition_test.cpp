@@ -19,6 +19,8 @@
 #include "resources/object_manager.h"
 #include "showcase_test_support.h"
 
+using namespace cubefill;
+
 namespace {
 
 void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-3f) {

@@ -14,13 +14,15 @@
 
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/render/mesh_library.h"
 #include "engine/render/render_queue.h"
-#include "engine/render/gl/renderer.h"
 #include "game/game_manager.h"
 #include "showcase_test_support.h"
 #include "support/offscreen.h"
 #include "ui/ui_manager.h"
+
+using namespace cubefill;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "showcase/display_stand.h"
 #include "support/game_fixture.h"
 
+using namespace cubefill;
+
 // The game booted on the built data, with the stand the level flow made.
 class ShowcaseFixture : public GameFixture {
   protected:

@@ -15,6 +15,8 @@
 #include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 #ifndef CUBEFILL_DATA_DIR
 #error "link the suite with cubefill_test_data (tools/CMakeLists.txt) for CUBEFILL_DATA_DIR"
 #endif

@@ -22,6 +22,8 @@
 #include "resources/resource_manager.h"
 #include "shipped_sounds.h"
 
+using namespace cubefill;
+
 #ifndef CUBEFILL_DATA_DIR
 #error "link the suite with cubefill_test_data (tools/CMakeLists.txt) for CUBEFILL_DATA_DIR"
 #endif

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio_manager.h"
 #include "board/block_item.h"
 #include "board/map_manager.h"
-#include "audio/audio_manager.h"
 #include "engine/assets/asset.h"
 #include "engine/audio/audio_device.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "shipped_sounds.h"
 #include "support/game_fixture.h"
+
+using namespace cubefill;
 
 using engine::AudioClip;
 using engine::AudioDevice;

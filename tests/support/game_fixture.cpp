@@ -25,6 +25,8 @@
 #include "resources/resource_fixture.h"
 #include "ui/ui_res_manager.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -9,14 +9,18 @@
 #include "engine/scene/world.h"
 #include "game/player_data.h"
 
+using namespace cubefill;
+
 namespace engine {
 class Camera;
 class Node;
 }  // namespace engine
+namespace cubefill {
 class BlockItem;
 class GameManager;
 class GameRoot;
 class MapManager;
+}  // namespace cubefill
 
 // Starts the real game headless on the built data: a fresh save folder, the start scene of the game
 // (BuildStartScene: "Main Camera" at (0, 20, -2.5) with its camera fitting, "Directional Light", "GameRoot"),

@@ -7,6 +7,8 @@
 #include "resources/crc32.h"
 #include "resources/object_manager.h"
 
+using namespace cubefill;
+
 #ifndef CUBEFILL_DATA_DIR
 #error "link the suite with cubefill_test_data (tools/CMakeLists.txt) for CUBEFILL_DATA_DIR"
 #endif

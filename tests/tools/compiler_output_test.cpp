@@ -20,6 +20,8 @@
 #include "resources/offline_data.h"
 #include "resources/resource_manager.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 using engine::Node;
 

@@ -15,6 +15,8 @@
 #include "resources/resource_manager.h"
 #include "template_types.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 
 namespace {

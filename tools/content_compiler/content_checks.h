@@ -5,6 +5,8 @@
 #include "leveldata/material_data.h"
 #include "thumbnail.h"
 
+using namespace cubefill;
+
 // Checks of single assets that need no open bundle. Each throws ContentError naming the asset's source.
 
 // The map as the game reads it (MapData::FromJson), with no '.' anywhere in the text (the game reports such

@@ -26,6 +26,8 @@
 #include "template_types.h"
 #include "zip_writer.h"
 
+using namespace cubefill;
+
 namespace fs = std::filesystem;
 
 namespace {

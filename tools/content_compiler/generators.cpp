@@ -12,6 +12,8 @@
 #include "resources/binary_serialize_option.h"
 #include "thumbnail.h"
 
+using namespace cubefill;
+
 namespace {
 
 void AddMaterial(const std::string& key, const Rgba& rgba, const std::string& origin,

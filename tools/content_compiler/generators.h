@@ -9,6 +9,8 @@
 #include "leveldata/material_data.h"
 #include "palette.h"
 
+using namespace cubefill;
+
 // The assets the compiler derives instead of reading them. Each adds its assets to `bundle`.
 
 inline constexpr const char* kLevelCatalogueKey = "AssetsPackages/Data/Binary/LevelIdData.bytes";

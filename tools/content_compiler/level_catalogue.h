@@ -6,6 +6,8 @@
 #include "csv_table.h"
 #include "leveldata/level_id_data.h"
 
+using namespace cubefill;
+
 // The level catalogue source (content/levels.csv) turned into the game's LevelIdData. Only the catalogue
 // columns are read: Id, RealId, CnName, Name, FileName, PrefabName, LowerName, PicName, GroupIndex; the
 // level generator's columns are left to it.

@@ -4,10 +4,12 @@
 #include <optional>
 
 #include "content_error.h"
-#include "engine/templates/node_template.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/templates/node_template.h"
 #include "resources/offline_data.h"
+
+using namespace cubefill;
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "leveldata/map_data.h"
 
+using namespace cubefill;
+
 using Rgba = std::array<uint8_t, 4>;
 
 // Pixels per map cell side in a level thumbnail.

@@ -7,6 +7,8 @@
 #include "leveldata/shape_block_creator.h"
 #include "resources/crc32.h"
 
+using namespace cubefill;
+
 namespace {
 
 int IntOr(const CsvRow& row, const std::string& column, int fallback) {

@@ -5,6 +5,8 @@
 #include "leveldata/map_data.h"
 #include "picture.h"
 
+using namespace cubefill;
+
 // How one level is cut, from its row of the catalogue source.
 struct CutSettings {
     int minBlock = 2;
