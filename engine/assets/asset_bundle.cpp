@@ -4,8 +4,10 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/assets/asset_decoder.h"
 #include "engine/assets/asset_path.h"
@@ -20,12 +22,6 @@ namespace {
 constexpr const char* kOrigin = "AssetBundle";
 // Archives of bundles unloaded lately stay open (with their index) for a quick reopen.
 constexpr size_t kKeptArchives = 8;
-
-// Never destroyed: bundles may still be open while other statics are torn down at exit.
-std::vector<std::unique_ptr<AssetBundle>>& Registry() {
-    static auto* bundles = new std::vector<std::unique_ptr<AssetBundle>>();
-    return *bundles;
-}
 
 std::string ZipError(int code) {
     zip_error_t error;
@@ -177,10 +173,40 @@ struct BundleArchive {
 
 namespace {
 
-// Archives by file path, most recently used last; those no open bundle uses are closed beyond kKeptArchives.
+// The open bundles and the archive cache. Process-wide, not per world: bundles are the process's content,
+// opened by tools without any world and kept by the game across scene loads and the scratch worlds that
+// check templates. Made on first use and freed at exit (every bundle unloaded with its assets), before the
+// leak check runs; a bundle opened during static teardown after that makes a fresh one.
+struct OpenBundles {
+    std::vector<std::unique_ptr<AssetBundle>> bundles;  // in the order they were opened
+    // Archives by file path, most recently used last; those no open bundle uses are closed beyond
+    // kKeptArchives.
+    std::vector<std::shared_ptr<BundleArchive>> archives;
+};
+
+OpenBundles* g_open = nullptr;
+
+void FreeOpenBundles() {
+    if (!g_open) return;
+    while (!g_open->bundles.empty()) g_open->bundles.back()->Unload(true);
+    delete std::exchange(g_open, nullptr);
+}
+
+OpenBundles& Open() {
+    static bool freedAtExit = false;
+    if (!g_open) {
+        g_open = new OpenBundles();
+        if (!freedAtExit) freedAtExit = std::atexit(FreeOpenBundles) == 0;
+    }
+    return *g_open;
+}
+
+std::vector<std::unique_ptr<AssetBundle>>& Registry() {
+    return Open().bundles;
+}
+
 std::vector<std::shared_ptr<BundleArchive>>& ArchiveCache() {
-    static auto* archives = new std::vector<std::shared_ptr<BundleArchive>>();
-    return *archives;
+    return Open().archives;
 }
 
 std::shared_ptr<BundleArchive> CachedArchive(const std::string& path, const FileStamp& stamp) {
@@ -418,6 +444,11 @@ std::shared_ptr<AssetLoadOperation> AssetBundle::LoadAssetAsync(const std::strin
     return std::make_shared<AssetLoadOperation>(this, name, asSprite, acquire);
 }
 
+std::shared_ptr<AssetLoadOperation> AssetBundle::LoadAssetAsync(World& world, const std::string& name,
+                                                                bool asSprite, bool acquire) {
+    return std::make_shared<AssetLoadOperation>(&world, this, name, asSprite, acquire);
+}
+
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     auto& registry = Registry();
     for (auto it = registry.begin(); it != registry.end(); ++it) {
@@ -437,17 +468,23 @@ void AssetBundle::UnloadAll(bool unloadAllLoadedObjects) {
 // --- AssetLoadOperation ---
 
 AssetLoadOperation::AssetLoadOperation(AssetBundle* bundle, std::string name, bool asSprite, bool acquire)
+    : AssetLoadOperation(World::Current(), bundle, std::move(name), asSprite, acquire) {}
+
+AssetLoadOperation::AssetLoadOperation(World* world, AssetBundle* bundle, std::string name, bool asSprite,
+                                       bool acquire)
     : bundle_(bundle), name_(std::move(name)), asSprite_(asSprite), acquire_(acquire) {
-    if (World* world = World::Current()) {
-        hadWorld_ = true;
+    if (world) {
+        world_ = world->Lifetime();
         requestFrame_ = world->GetClock().FrameCount();
     }
 }
 
 bool AssetLoadOperation::IsDone() const {
     if (done_) return true;
-    World* world = World::Current();
-    if (hadWorld_ && world && world->GetClock().FrameCount() <= requestFrame_) return false;
+    // A world that is gone has no later frame to wait for.
+    if (std::shared_ptr<World> world = world_.lock();
+        world && world->GetClock().FrameCount() <= requestFrame_)
+        return false;
     Finish();
     return true;
 }

@@ -12,14 +12,18 @@
 namespace engine {
 
 class AssetBundle;
+class World;
 
-// An asynchronous asset load. It completes in a later frame of World::Current() than the one it was
-// requested in (at the first poll when there is no world); the asset is decoded when it is first polled
-// there. A load from a bundle that was unloaded meanwhile completes with no asset.
+// An asynchronous asset load. It completes in a later frame of the world it was requested in than the one
+// it was requested in (at the first poll when there is no world, or no longer one); the asset is decoded
+// when it is first polled there. A load from a bundle that was unloaded meanwhile completes with no asset.
 class AssetLoadOperation {
   public:
-    // acquire: the load counts a use of the asset, as AssetBundle::AcquireAsset does.
+    // acquire: the load counts a use of the asset, as AssetBundle::AcquireAsset does. Without a world the
+    // load waits for a frame of World::Current().
     AssetLoadOperation(AssetBundle* bundle, std::string name, bool asSprite, bool acquire = false);
+    AssetLoadOperation(World* world, AssetBundle* bundle, std::string name, bool asSprite,
+                       bool acquire = false);
 
     bool IsDone() const;
     float Progress() const { return IsDone() ? 1.0f : 0.0f; }
@@ -38,8 +42,8 @@ class AssetLoadOperation {
     std::string name_;
     bool asSprite_;
     bool acquire_;
+    std::weak_ptr<World> world_;
     int64_t requestFrame_ = -1;
-    bool hadWorld_ = false;
     mutable bool done_ = false;
     mutable Ref<Asset> asset_;
 };
@@ -49,7 +53,8 @@ class AssetLoadOperation {
 // audio, .ttf .otf font, .anim animation clip, .playable timeline; other entries are not assets. Asset
 // names are entry paths, without the extension for .mat .prefab .anim .playable (see Asset).
 //
-// Bundles are owned by a registry of open bundles. Opening a name that is already open returns the
+// Bundles are owned by the process-wide registry of open bundles (not by a world: they outlive scene loads
+// and worlds), which unloads whatever is still open at exit. Opening a name that is already open returns the
 // bundle already open under that name (the file is not read again). Unload deletes the bundle. The
 // archive of a file and its entry index are built once per file: reopening an unchanged file after an
 // unload reuses them (a few recently unloaded archives stay open for that).
@@ -105,8 +110,11 @@ class AssetBundle : public Object {
     }
     // asSprite: the asset must be an image; anything else completes with no asset.
     // acquire: the load counts a use, as AcquireAsset does.
+    // The load completes in a later frame of the world (World::Current() without one).
     std::shared_ptr<AssetLoadOperation> LoadAssetAsync(const std::string& name, bool asSprite = false,
                                                        bool acquire = false);
+    std::shared_ptr<AssetLoadOperation> LoadAssetAsync(World& world, const std::string& name,
+                                                       bool asSprite = false, bool acquire = false);
     // Number of assets decoded so far.
     size_t LoadedAssetCount() const;
 

@@ -179,7 +179,7 @@ void AudioDevice::Close() {
     renderSamples_ = nullptr;
     directChannels_ = false;
     kind_ = Kind::Closed;
-    frameWorld_ = nullptr;
+    frameWorld_.reset();
     frameCount_ = -1;
 }
 
@@ -275,20 +275,16 @@ void AudioDevice::SetListener(const glm::vec3& position, const glm::quat& rotati
 void AudioDevice::OnFrame(World& world) {
     if (kind_ == Kind::Closed) return;
     const int64_t frame = world.GetClock().FrameCount();
-    if (frameWorld_ == &world && frameCount_ == frame) return;
-    frameWorld_ = &world;
+    if (frameWorld_.lock().get() == &world && frameCount_ == frame) return;
+    frameWorld_ = world.Lifetime();
     frameCount_ = frame;
 
     CheckConnection();
 
     Node* ear = nullptr;
-    for (AudioListener* listener : AudioListener::All())
-        if (&listener->GetWorld() == &world && listener->IsActiveAndEnabled()) {
-            ear = listener->GetNode();
-            break;
-        }
+    if (AudioListener* listener = AudioListener::ActiveOf(world)) ear = listener->GetNode();
     if (!ear)
-        if (Camera* camera = Camera::Main(); camera && &camera->GetWorld() == &world) ear = camera->GetNode();
+        if (Camera* camera = Camera::Main(world)) ear = camera->GetNode();
     if (ear)
         SetListener(ear->Position(), ear->Rotation());
     else

@@ -105,7 +105,7 @@ class AudioDevice {
     bool directChannels_ = false;  // AL_SOFT_direct_channels
     glm::vec3 listenerPosition_{0.0f};
     glm::quat listenerRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    const World* frameWorld_ = nullptr;
+    std::weak_ptr<World> frameWorld_;  // never a pointer to a world that is gone
     int64_t frameCount_ = -1;
 };
 

@@ -1,30 +1,26 @@
 #include "engine/audio/audio_listener.h"
 
-#include <algorithm>
-
 #include "engine/audio/audio_device.h"
+#include "engine/scene/world.h"
 
 namespace engine {
-namespace {
 
-std::vector<AudioListener*>& Registry() {
-    static auto* listeners = new std::vector<AudioListener*>();
-    return *listeners;
+void AudioListener::JoinWorld(WorldRegistry& registry) {
+    registry.Add(this);
 }
 
-}  // namespace
-
-AudioListener::AudioListener() {
-    Registry().push_back(this);
+void AudioListener::LeaveWorld(WorldRegistry& registry) {
+    registry.Remove(this);
 }
 
-AudioListener::~AudioListener() {
-    auto& listeners = Registry();
-    listeners.erase(std::find(listeners.begin(), listeners.end(), this));
+const std::vector<AudioListener*>& AudioListener::All(const World& world) {
+    return world.Registry().List<AudioListener>();
 }
 
-const std::vector<AudioListener*>& AudioListener::All() {
-    return Registry();
+AudioListener* AudioListener::ActiveOf(const World& world) {
+    for (AudioListener* listener : All(world))
+        if (listener->IsActiveAndEnabled()) return listener;
+    return nullptr;
 }
 
 // The listener must follow its node even in frames where no source updates after it moved.

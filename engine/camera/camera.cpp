@@ -9,21 +9,6 @@
 #include "engine/scene/world.h"
 
 namespace engine {
-namespace {
-
-// Never destroyed: a camera owned by a world that outlives static destruction must still find it.
-std::vector<Camera*>& Registry() {
-    static auto* cameras = new std::vector<Camera*>();
-    return *cameras;
-}
-
-bool InCurrentWorld(const Camera* c) {
-    const World* world = World::Current();
-    return world && c->IsActiveAndEnabled() && &c->GetNode()->GetWorld() == world;
-}
-
-}  // namespace
-
 uint64_t Camera::VisualHash() const {
     return VisualHasher()
         .Add(fieldOfView)
@@ -47,13 +32,12 @@ void Camera::ClearTargetSize() {
     if (GetNode()) GetWorld().RequestRedrawOf(GetNode());
 }
 
-Camera::Camera() {
-    Registry().push_back(this);
+void Camera::JoinWorld(WorldRegistry& registry) {
+    registry.Add(this);
 }
 
-Camera::~Camera() {
-    auto& cameras = Registry();
-    cameras.erase(std::find(cameras.begin(), cameras.end(), this));
+void Camera::LeaveWorld(WorldRegistry& registry) {
+    registry.Remove(this);
 }
 
 int Camera::PixelWidth() const {
@@ -141,19 +125,29 @@ Ray Camera::ScreenPointToRay(const glm::vec2& screen) const {
     return {origin, glm::normalize(beyond - origin)};
 }
 
-Camera* Camera::Main() {
-    for (Camera* c : Registry())
-        if (InCurrentWorld(c) && c->GetNode()->CompareTag("MainCamera")) return c;
+Camera* Camera::Main(const World& world) {
+    for (Camera* c : world.Registry().List<Camera>())
+        if (c->IsActiveAndEnabled() && c->GetNode()->CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
-std::vector<Camera*> Camera::AllActive() {
+std::vector<Camera*> Camera::AllActive(const World& world) {
     std::vector<Camera*> cameras;
-    for (Camera* c : Registry())
-        if (InCurrentWorld(c)) cameras.push_back(c);
+    for (Camera* c : world.Registry().List<Camera>())
+        if (c->IsActiveAndEnabled()) cameras.push_back(c);
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return cameras;
+}
+
+Camera* Camera::Main() {
+    const World* world = World::Current();
+    return world ? Main(*world) : nullptr;
+}
+
+std::vector<Camera*> Camera::AllActive() {
+    const World* world = World::Current();
+    return world ? AllActive(*world) : std::vector<Camera*>();
 }
 
 }  // namespace engine

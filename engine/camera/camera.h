@@ -9,6 +9,8 @@
 
 namespace engine {
 
+class World;
+
 enum class CameraClearFlags { Color, DepthOnly, Nothing };
 
 // A camera looking along its node's forward axis (+z), with its node's up as screen up.
@@ -17,9 +19,6 @@ enum class CameraClearFlags { Color, DepthOnly, Nothing };
 // with x and y from 0 to 1. The node's scale plays no part.
 class Camera : public Component {
   public:
-    Camera();
-    ~Camera() override;
-
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -55,11 +54,18 @@ class Camera : public Component {
     // From the near plane through the screen point, with a unit direction.
     Ray ScreenPointToRay(const glm::vec2& screen) const;
 
-    // The first camera, in order of creation, that is active and enabled in World::Current() and whose
-    // node is tagged "MainCamera"; null when there is none.
+    // The first camera of the world, in order of attachment, that is active and enabled and whose node is
+    // tagged "MainCamera"; null when there is none.
+    static Camera* Main(const World& world);
+    // The active and enabled cameras of the world, by depth (equal depths in order of attachment).
+    static std::vector<Camera*> AllActive(const World& world);
+    // The same for World::Current(), the world the game runs in (none: null, empty).
     static Camera* Main();
-    // The active and enabled cameras of World::Current(), by depth (equal depths in order of creation).
     static std::vector<Camera*> AllActive();
+
+  protected:
+    void JoinWorld(WorldRegistry& registry) override;
+    void LeaveWorld(WorldRegistry& registry) override;
 
   private:
     struct Clip {

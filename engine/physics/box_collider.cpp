@@ -6,15 +6,10 @@
 #include <limits>
 
 #include "engine/scene/node.h"
+#include "engine/scene/world.h"
 
 namespace engine {
 namespace {
-
-// Never destroyed: a collider owned by a world that outlives static destruction must still find it.
-std::vector<BoxCollider*>& Registry() {
-    static auto* colliders = new std::vector<BoxCollider*>();
-    return *colliders;
-}
 
 bool IsFinite(const glm::mat4& m) {
     for (int c = 0; c < 4; ++c)
@@ -25,18 +20,17 @@ bool IsFinite(const glm::mat4& m) {
 
 }  // namespace
 
-BoxCollider::BoxCollider() {
-    Registry().push_back(this);
+// Removal keeps the order: attachment order breaks ties between equally near hits.
+void BoxCollider::JoinWorld(WorldRegistry& registry) {
+    registry.Add(this);
 }
 
-BoxCollider::~BoxCollider() {
-    // Erase rather than swap-remove: creation order breaks ties between equally near hits.
-    auto& colliders = Registry();
-    colliders.erase(std::find(colliders.begin(), colliders.end(), this));
+void BoxCollider::LeaveWorld(WorldRegistry& registry) {
+    registry.Remove(this);
 }
 
-const std::vector<BoxCollider*>& BoxCollider::All() {
-    return Registry();
+const std::vector<BoxCollider*>& BoxCollider::All(const World& world) {
+    return world.Registry().List<BoxCollider>();
 }
 
 OrientedBox BoxCollider::WorldBox() const {

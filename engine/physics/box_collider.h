@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class World;
+
 // A box in the world: centre, three unit axes and the half extent along each.
 struct OrientedBox {
     glm::vec3 center{0.0f};
@@ -19,9 +21,6 @@ struct OrientedBox {
 // rotation and scale (its parents' included) place, turn and stretch the box.
 class BoxCollider : public Component {
   public:
-    BoxCollider();
-    ~BoxCollider() override;
-
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
     // Triggers take part in ray casts unless the cast leaves them out; they never block anything.
@@ -36,8 +35,13 @@ class BoxCollider : public Component {
     // Ignores the enabled and active flags: Physics::Raycast filters those.
     bool IntersectRay(const Ray& ray, float maxDistance, float* distance, glm::vec3* normal) const;
 
-    // Every live box collider of every world, in order of creation. For the ray casts.
-    static const std::vector<BoxCollider*>& All();
+    // The box colliders of a world, in order of attachment (destroyed ones awaiting the end of the frame
+    // included). For the ray casts.
+    static const std::vector<BoxCollider*>& All(const World& world);
+
+  protected:
+    void JoinWorld(WorldRegistry& registry) override;
+    void LeaveWorld(WorldRegistry& registry) override;
 
   private:
     // The inverse of the node's world matrix, recomputed only when that matrix changes: a scan of a

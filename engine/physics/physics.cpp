@@ -18,17 +18,16 @@ bool Normalized(const Ray& ray, Ray* out) {
     return true;
 }
 
-bool Castable(const BoxCollider* c, const World* world, bool hitTriggers) {
-    return c->IsActiveAndEnabled() && (hitTriggers || !c->isTrigger) && &c->GetNode()->GetWorld() == world;
+bool Castable(const BoxCollider* c, bool hitTriggers) {
+    return c->IsActiveAndEnabled() && (hitTriggers || !c->isTrigger);
 }
 
 template <typename OnHit>
 // onHit may shrink maxDistance to cull what lies beyond.
-void Scan(const Ray& ray, float& maxDistance, bool hitTriggers, OnHit&& onHit) {
-    const World* world = World::Current();
-    if (!world || std::isnan(maxDistance) || maxDistance < 0.0f) return;
-    for (BoxCollider* c : BoxCollider::All()) {
-        if (!Castable(c, world, hitTriggers)) continue;
+void Scan(const World& world, const Ray& ray, float& maxDistance, bool hitTriggers, OnHit&& onHit) {
+    if (std::isnan(maxDistance) || maxDistance < 0.0f) return;
+    for (BoxCollider* c : BoxCollider::All(world)) {
+        if (!Castable(c, hitTriggers)) continue;
         float distance = 0.0f;
         glm::vec3 normal;
         if (c->IntersectRay(ray, maxDistance, &distance, &normal)) onHit(c, distance, normal);
@@ -41,14 +40,15 @@ RaycastHit MakeHit(const Ray& ray, BoxCollider* c, float distance, const glm::ve
 
 }  // namespace
 
-bool Physics::Raycast(const Ray& ray, RaycastHit* hit, float maxDistance, bool hitTriggers) {
+bool Physics::Raycast(const World& world, const Ray& ray, RaycastHit* hit, float maxDistance,
+                      bool hitTriggers) {
     Ray unit;
     if (!Normalized(ray, &unit)) return false;
     BoxCollider* best = nullptr;
     float bestDistance = 0.0f;
     glm::vec3 bestNormal(0.0f);
     float range = maxDistance;
-    Scan(unit, range, hitTriggers, [&](BoxCollider* c, float distance, const glm::vec3& normal) {
+    Scan(world, unit, range, hitTriggers, [&](BoxCollider* c, float distance, const glm::vec3& normal) {
         if (best && distance >= bestDistance) return;
         best = c;
         bestDistance = distance;
@@ -61,6 +61,32 @@ bool Physics::Raycast(const Ray& ray, RaycastHit* hit, float maxDistance, bool h
     return true;
 }
 
+std::vector<RaycastHit> Physics::RaycastAll(const World& world, const Ray& ray, float maxDistance,
+                                            bool hitTriggers) {
+    std::vector<RaycastHit> hits;
+    RaycastAll(world, ray, hits, maxDistance, hitTriggers);
+    return hits;
+}
+
+size_t Physics::RaycastAll(const World& world, const Ray& ray, std::vector<RaycastHit>& hits,
+                           float maxDistance, bool hitTriggers) {
+    hits.clear();
+    Ray unit;
+    if (!Normalized(ray, &unit)) return 0;
+    float range = maxDistance;
+    Scan(world, unit, range, hitTriggers, [&](BoxCollider* c, float distance, const glm::vec3& normal) {
+        hits.push_back(MakeHit(unit, c, distance, normal));
+    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    return hits.size();
+}
+
+bool Physics::Raycast(const Ray& ray, RaycastHit* hit, float maxDistance, bool hitTriggers) {
+    const World* world = World::Current();
+    return world && Raycast(*world, ray, hit, maxDistance, hitTriggers);
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, bool hitTriggers) {
     std::vector<RaycastHit> hits;
     RaycastAll(ray, hits, maxDistance, hitTriggers);
@@ -69,16 +95,12 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, b
 
 size_t Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance,
                            bool hitTriggers) {
-    hits.clear();
-    Ray unit;
-    if (!Normalized(ray, &unit)) return 0;
-    float range = maxDistance;
-    Scan(unit, range, hitTriggers, [&](BoxCollider* c, float distance, const glm::vec3& normal) {
-        hits.push_back(MakeHit(unit, c, distance, normal));
-    });
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
-    return hits.size();
+    const World* world = World::Current();
+    if (!world) {
+        hits.clear();
+        return 0;
+    }
+    return RaycastAll(*world, ray, hits, maxDistance, hitTriggers);
 }
 
 }  // namespace engine

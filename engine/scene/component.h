@@ -10,6 +10,7 @@ namespace engine {
 
 class Node;
 class World;
+class WorldRegistry;
 
 using RoutineId = uint64_t;
 
@@ -66,6 +67,11 @@ class Component : public Object {
     virtual void Update() { updateIsEmpty_ = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+
+    // Attachment to a node of a world, and the component's freeing (or its world's end): kinds a world
+    // lists by type (cameras, colliders, canvases) add and remove themselves here.
+    virtual void JoinWorld(WorldRegistry& /*registry*/) {}
+    virtual void LeaveWorld(WorldRegistry& /*registry*/) {}
 
   private:
     friend class Node;

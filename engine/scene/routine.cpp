@@ -53,33 +53,44 @@ double Routine::SecondsUntilDue(double gameTime, double realTime, float timeScal
 }
 
 bool Routine::await_suspend(Handle parent) {
-    // The nested routine starts at once; when it finishes without waiting the parent goes straight on.
+    // The nested routine starts at once, in its parent's world; when it finishes without waiting the parent
+    // goes straight on.
+    BindWorld(parent.promise().world);
     if (Begin()) return false;
     parent.promise().waitUntil = nullptr;
     parent.promise().child = std::make_unique<Routine>(std::move(*this));
     return true;
 }
 
-WaitUntil WaitSeconds(float seconds) {
-    World* world = World::Current();
-    double end = (world ? world->GetClock().GameTime() : 0) + seconds;
-    WaitUntil wait([end] {
-        World* w = World::Current();
-        return !w || w->GetClock().GameTime() >= end - 1e-9;
-    });
-    wait.dueGameTime = std::max(end, 0.0);
-    return wait;
+bool WaitTime::await_suspend(Routine::Handle h) const {
+    Routine::promise_type& p = h.promise();
+    // A routine stepped by hand, outside any world, waits on the game's world while that lasts.
+    World* world = p.world ? p.world : World::Current();
+    if (!world) return false;  // no clock to wait on
+    const bool real = realTime;
+    auto now = [real](const Clock& clock) { return real ? clock.RealTime() : clock.GameTime(); };
+    const double end = now(world->GetClock()) + seconds - 1e-9;
+    if (now(world->GetClock()) >= end) return false;
+    if (p.world) {
+        // The world owns the routine, so its clock outlives the wait.
+        p.waitUntil = [clock = &world->GetClock(), now, end] { return now(*clock) >= end; };
+    } else {
+        p.waitUntil = [lifetime = world->Lifetime(), now, end] {
+            std::shared_ptr<World> w = lifetime.lock();
+            return !w || now(w->GetClock()) >= end;
+        };
+    }
+    p.dueGameTime = real ? -1.0 : end + 1e-9;
+    p.dueRealTime = real ? end + 1e-9 : -1.0;
+    return true;
 }
 
-WaitUntil WaitSecondsRealtime(float seconds) {
-    World* world = World::Current();
-    double end = (world ? world->GetClock().RealTime() : 0) + seconds;
-    WaitUntil wait([end] {
-        World* w = World::Current();
-        return !w || w->GetClock().RealTime() >= end - 1e-9;
-    });
-    wait.dueRealTime = std::max(end, 0.0);
-    return wait;
+WaitTime WaitSeconds(float seconds) {
+    return WaitTime{seconds, false};
+}
+
+WaitTime WaitSecondsRealtime(float seconds) {
+    return WaitTime{seconds, true};
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class World;
+
 // A routine is a coroutine started on a component that waits across frames:
 //
 //   Routine Blink(Node* n) {
@@ -20,7 +22,8 @@ namespace engine {
 //   StartRoutine(Blink(node));
 //
 // It runs at once up to its first wait; later steps run in the frame's routine phase, after updates.
-// It stops when its component is destroyed or when stopped by id.
+// It stops when its component is destroyed or when stopped by id. Timed waits read the clock of the world
+// the routine was started in (a routine nested in another runs in its parent's world).
 class Routine {
   public:
     struct promise_type {
@@ -31,6 +34,7 @@ class Routine {
         double dueRealTime = -1.0;
         std::unique_ptr<Routine> child;  // a nested routine this one waits for
         std::exception_ptr error;
+        World* world = nullptr;  // the world running it; set when it starts there
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
@@ -74,6 +78,11 @@ class Routine {
     void await_resume() noexcept {}
 
   private:
+    friend class World;
+    // Before the first step: the world whose clock the routine's waits read.
+    void BindWorld(World* world) {
+        if (handle_) handle_.promise().world = world;
+    }
     void Reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -92,24 +101,31 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
+// Waits a time on the clock of the routine's world; what WaitSeconds and WaitSecondsRealtime return. A wait
+// of no time goes straight on.
+struct WaitTime {
+    float seconds = 0.0f;
+    bool realTime = false;
+    bool await_ready() const noexcept { return !(seconds > 0.0f); }  // NaN too
+    bool await_suspend(Routine::Handle h) const;
+    void await_resume() const noexcept {}
+};
+
 struct WaitUntil {
     explicit WaitUntil(std::function<bool()> condition) : condition(std::move(condition)) {}
     bool await_ready() const { return condition && condition(); }
     void await_suspend(Routine::Handle h) {
         h.promise().waitUntil = std::move(condition);
-        h.promise().dueGameTime = dueGameTime;
-        h.promise().dueRealTime = dueRealTime;
+        h.promise().dueGameTime = h.promise().dueRealTime = -1.0;
     }
     void await_resume() const noexcept {}
     std::function<bool()> condition;
-    double dueGameTime = -1.0;  // set by the timed waits below
-    double dueRealTime = -1.0;
 };
 
 // Waits the given seconds of game time (scaled), measured from the frame the wait starts in.
-WaitUntil WaitSeconds(float seconds);
+WaitTime WaitSeconds(float seconds);
 // Waits the given seconds of real time, unaffected by the time scale.
-WaitUntil WaitSecondsRealtime(float seconds);
+WaitTime WaitSecondsRealtime(float seconds);
 
 // Waits until an operation with `bool IsDone() const` reports done.
 template <typename Operation>

@@ -21,7 +21,7 @@ std::string Origin(const Component* c) {
 
 }  // namespace
 
-World::World() {
+World::World() : self_(this, [](World*) {}) {
     g_current = this;
 }
 
@@ -33,6 +33,7 @@ World::~World() {
     for (auto& root : roots_) FinishSubtree(root.get());
     while (!roots_.empty()) roots_.pop_back();
     routines_.clear();
+    self_.reset();
     if (g_current == this) g_current = nullptr;
 }
 
@@ -92,9 +93,11 @@ void World::Register(Component* c) {
     components_.push_back(c);
     c->updateIndex_ = updateList_.size();
     updateList_.push_back(c);
+    c->JoinWorld(registry_);
 }
 
 void World::Unregister(Component* c) {
+    c->LeaveWorld(registry_);
     if (c->registryIndex_ < components_.size() && components_[c->registryIndex_] == c) {
         components_[c->registryIndex_] = nullptr;
         ++removedComponents_;
@@ -255,6 +258,7 @@ RoutineId World::StartRoutine(Component* owner, Routine routine) {
     entry->id = ++nextRoutineId_;
     entry->owner = owner;
     entry->routine = std::move(routine);
+    entry->routine.BindWorld(this);
     RoutineEntry* raw = entry.get();
     routines_.push_back(std::move(entry));
     bool done = true;

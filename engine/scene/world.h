@@ -11,6 +11,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/scene/routine.h"
+#include "engine/scene/world_registry.h"
 
 namespace engine {
 
@@ -36,9 +37,18 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // The world the game runs in; the last one constructed unless another is made current.
+    // The world the game runs in; the last one constructed unless another is made current. The engine
+    // itself goes through the world of the node or component at hand; this is for the application and for
+    // the static calls that take no world (Camera::Main(), Physics::Raycast, Tweens::Sequence()).
     static World* Current();
     void MakeCurrent();
+
+    // What the world keeps by type: its cameras, colliders, canvases, event systems, listeners, and its
+    // per-world services such as the tween manager.
+    WorldRegistry& Registry() { return registry_; }
+    const WorldRegistry& Registry() const { return registry_; }
+    // Expires when the world is destroyed: for what may outlive it (a pending asset load).
+    std::weak_ptr<World> Lifetime() const { return self_; }
 
     Clock& GetClock() { return clock_; }
     const Clock& GetClock() const { return clock_; }
@@ -159,6 +169,8 @@ class World {
     std::unique_ptr<Node> TakeRoot(Node* node);
     void AddRoot(std::unique_ptr<Node> node, int index = -1);
 
+    WorldRegistry registry_;  // first: freed last, after every node and system has left it
+    std::shared_ptr<World> self_;  // owns nothing; its weak copies tell whether the world still exists
     Clock clock_;
     InputState input_;
     Screen screen_;

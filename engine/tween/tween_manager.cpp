@@ -20,15 +20,16 @@ constexpr int kDefaultTweenCapacity = 200;
 constexpr int kDefaultSequenceCapacity = 50;
 constexpr size_t kItemsPerSequence = 16;
 
-struct Registry {
-    std::vector<std::pair<uint32_t, TweenManager*>> byId;
-    std::vector<std::pair<const World*, TweenManager*>> byWorld;
-    uint32_t nextId = 0;
-};
+// The live managers by id, for the handles, which are plain values and may outlive their world. Made with
+// the first manager and freed with the last, so nothing is left at exit and no static teardown order
+// matters; the id counter goes on, so a handle never finds a later manager under its old id.
+using Directory = std::vector<std::pair<uint32_t, TweenManager*>>;
+Directory* g_directory = nullptr;
+uint32_t g_nextId = 0;
 
-Registry& GetRegistry() {
-    static Registry registry;
-    return registry;
+const Directory& Managers() {
+    static const Directory none;
+    return g_directory ? *g_directory : none;
 }
 
 void ResetTween(TweenSlot& t) {
@@ -54,7 +55,7 @@ void NextGeneration(uint32_t& generation) {
 
 VolumeTarget::~VolumeTarget() {
     // Copy: a kill may run destructors that create or destroy managers.
-    auto managers = GetRegistry().byId;
+    Directory managers = Managers();
     for (auto& [id, manager] : managers)
         if (TweenManager* live = TweenManager::ById(id)) live->Kill(this);
 }
@@ -62,26 +63,29 @@ VolumeTarget::~VolumeTarget() {
 // --- lifetime ---
 
 TweenManager::TweenManager(World& world) : world_(world) {
-    Registry& r = GetRegistry();
     do {
-        ++r.nextId;
-    } while (r.nextId == 0);
-    id_ = r.nextId;
-    r.byId.emplace_back(id_, this);
+        ++g_nextId;
+    } while (g_nextId == 0 || ById(g_nextId));
+    id_ = g_nextId;
+    if (!g_directory) g_directory = new Directory();
+    g_directory->emplace_back(id_, this);
     if (Find(world))
         Log::Error("a second tween manager for one world is not found by Tweens; it runs only its own tweens",
                    "tweens");
     else
-        r.byWorld.emplace_back(&world, this);
+        world.Registry().SetService(this);
     world.AddSystem(FramePhase::Tweens, this);
     SetCapacity(kDefaultTweenCapacity, kDefaultSequenceCapacity);
 }
 
 TweenManager::~TweenManager() {
     // Unregister first: callbacks destroyed with the pools must find this manager gone.
-    Registry& r = GetRegistry();
-    std::erase_if(r.byId, [&](const auto& e) { return e.second == this; });
-    std::erase_if(r.byWorld, [&](const auto& e) { return e.second == this; });
+    std::erase_if(*g_directory, [&](const auto& e) { return e.second == this; });
+    if (g_directory->empty()) {
+        delete g_directory;
+        g_directory = nullptr;
+    }
+    if (Find(world_) == this) world_.Registry().SetService<TweenManager>(nullptr);
     world_.RemoveSystem(this);
     depth_ = 1;  // nothing is recycled any more
 }
@@ -93,14 +97,12 @@ TweenManager& TweenManager::Of(World& world) {
 }
 
 TweenManager* TweenManager::Find(const World& world) {
-    for (const auto& [w, manager] : GetRegistry().byWorld)
-        if (w == &world) return manager;
-    return nullptr;
+    return world.Registry().Service<TweenManager>();
 }
 
 TweenManager* TweenManager::ById(uint32_t id) {
     if (id == 0) return nullptr;
-    for (const auto& [i, manager] : GetRegistry().byId)
+    for (const auto& [i, manager] : Managers())
         if (i == id) return manager;
     return nullptr;
 }

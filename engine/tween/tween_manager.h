@@ -15,8 +15,9 @@ namespace engine {
 // world clock's delta (or its unscaled delta for tweens that ask for it). Tweens and sequences advance in
 // the order they were created, so of two tweens on the same value the later one governs.
 //
-// The manager of a world is created on first use and lives on a hidden, inactive root node named
-// "TweenManager" that is kept across scene loads, so it dies with its world.
+// The manager of a world is created on first use; the world owns it (it is one of the world's systems and
+// its registry's tween service), so it lasts across scene loads and dies with its world, before the nodes.
+// Handles from a dead world go inert.
 //
 // Callbacks (completions, sequence callbacks) may create, kill and complete tweens, this one included; the
 // records of killed tweens are recycled only once no callback is running. An exception thrown by a callback

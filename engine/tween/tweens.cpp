@@ -46,13 +46,44 @@ TweenHandle AxisTween(Node* target, TweenKind kind, uint8_t axis, float end, flo
 }
 
 template <typename Fill>
-TweenHandle FreeTween(TweenKind kind, float duration, const char* what, Fill&& fill) {
-    TweenManager* m = CurrentManager(what);
+TweenHandle FreeTween(TweenManager* m, TweenKind kind, float duration, Fill&& fill) {
     if (!m) return {};
     TweenSlot* t = nullptr;
     TweenHandle h = m->CreateTween(kind, duration, t);
     fill(*t);
     return h;
+}
+
+bool HasAccessors(bool ok) {
+    if (!ok) Log::Warning("To: a getter and a setter are needed", "tweens");
+    return ok;
+}
+
+TweenHandle FloatTween(TweenManager* m, std::function<float()>& get, std::function<void(float)>& set,
+                       float end, float duration) {
+    return FreeTween(m, TweenKind::Float, duration, [&](TweenSlot& t) {
+        t.getFloat = std::move(get);
+        t.setFloat = std::move(set);
+        t.end.x = end;
+    });
+}
+
+TweenHandle Vec3Tween(TweenManager* m, std::function<glm::vec3()>& get,
+                      std::function<void(const glm::vec3&)>& set, const glm::vec3& end, float duration) {
+    return FreeTween(m, TweenKind::Vec3, duration, [&](TweenSlot& t) {
+        t.getVec3 = std::move(get);
+        t.setVec3 = std::move(set);
+        t.end = glm::vec4(end, 0);
+    });
+}
+
+TweenHandle Vec4Tween(TweenManager* m, std::function<glm::vec4()>& get,
+                      std::function<void(const glm::vec4&)>& set, const glm::vec4& end, float duration) {
+    return FreeTween(m, TweenKind::Vec4, duration, [&](TweenSlot& t) {
+        t.getVec4 = std::move(get);
+        t.setVec4 = std::move(set);
+        t.end = end;
+    });
 }
 
 }  // namespace
@@ -122,7 +153,11 @@ TweenHandle Tweens::AudioVolume(VolumeTarget* target, float end, float duration)
         Log::Warning("AudioVolume: the volume target is missing", "tweens");
         return {};
     }
-    return FreeTween(TweenKind::Volume, duration, "AudioVolume", [&](TweenSlot& t) {
+    // A source on a node fades in that node's world.
+    auto* component = dynamic_cast<Component*>(target);
+    TweenManager* m = component && component->GetNode() ? &TweenManager::Of(component->GetWorld())
+                                                        : CurrentManager("AudioVolume");
+    return FreeTween(m, TweenKind::Volume, duration, [&](TweenSlot& t) {
         t.volume = target;
         t.end.x = end;
     });
@@ -130,41 +165,38 @@ TweenHandle Tweens::AudioVolume(VolumeTarget* target, float end, float duration)
 
 TweenHandle Tweens::To(std::function<float()> get, std::function<void(float)> set, float end,
                        float duration) {
-    if (!get || !set) {
-        Log::Warning("To: a getter and a setter are needed", "tweens");
-        return {};
-    }
-    return FreeTween(TweenKind::Float, duration, "To", [&](TweenSlot& t) {
-        t.getFloat = std::move(get);
-        t.setFloat = std::move(set);
-        t.end.x = end;
-    });
+    if (!HasAccessors(get && set)) return {};
+    return FloatTween(CurrentManager("To"), get, set, end, duration);
 }
 
 TweenHandle Tweens::To(std::function<glm::vec3()> get, std::function<void(const glm::vec3&)> set,
                        const glm::vec3& end, float duration) {
-    if (!get || !set) {
-        Log::Warning("To: a getter and a setter are needed", "tweens");
-        return {};
-    }
-    return FreeTween(TweenKind::Vec3, duration, "To", [&](TweenSlot& t) {
-        t.getVec3 = std::move(get);
-        t.setVec3 = std::move(set);
-        t.end = glm::vec4(end, 0);
-    });
+    if (!HasAccessors(get && set)) return {};
+    return Vec3Tween(CurrentManager("To"), get, set, end, duration);
 }
 
 TweenHandle Tweens::To(std::function<glm::vec4()> get, std::function<void(const glm::vec4&)> set,
                        const glm::vec4& end, float duration) {
-    if (!get || !set) {
-        Log::Warning("To: a getter and a setter are needed", "tweens");
-        return {};
-    }
-    return FreeTween(TweenKind::Vec4, duration, "To", [&](TweenSlot& t) {
-        t.getVec4 = std::move(get);
-        t.setVec4 = std::move(set);
-        t.end = end;
-    });
+    if (!HasAccessors(get && set)) return {};
+    return Vec4Tween(CurrentManager("To"), get, set, end, duration);
+}
+
+TweenHandle Tweens::To(World& world, std::function<float()> get, std::function<void(float)> set, float end,
+                       float duration) {
+    if (!HasAccessors(get && set)) return {};
+    return FloatTween(&TweenManager::Of(world), get, set, end, duration);
+}
+
+TweenHandle Tweens::To(World& world, std::function<glm::vec3()> get,
+                       std::function<void(const glm::vec3&)> set, const glm::vec3& end, float duration) {
+    if (!HasAccessors(get && set)) return {};
+    return Vec3Tween(&TweenManager::Of(world), get, set, end, duration);
+}
+
+TweenHandle Tweens::To(World& world, std::function<glm::vec4()> get,
+                       std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration) {
+    if (!HasAccessors(get && set)) return {};
+    return Vec4Tween(&TweenManager::Of(world), get, set, end, duration);
 }
 
 SequenceHandle Tweens::Sequence() {
@@ -172,13 +204,24 @@ SequenceHandle Tweens::Sequence() {
     return m ? m->CreateSequence() : SequenceHandle();
 }
 
+SequenceHandle Tweens::Sequence(World& world) {
+    return TweenManager::Of(world).CreateSequence();
+}
+
 void Tweens::SetCapacity(int tweens, int sequences) {
     if (TweenManager* m = CurrentManager("SetCapacity")) m->SetCapacity(tweens, sequences);
 }
 
+void Tweens::SetCapacity(World& world, int tweens, int sequences) {
+    TweenManager::Of(world).SetCapacity(tweens, sequences);
+}
+
 void Tweens::KillAll() {
-    if (World* world = World::Current())
-        if (TweenManager* m = TweenManager::Find(*world)) m->KillAll();
+    if (World* world = World::Current()) KillAll(*world);
+}
+
+void Tweens::KillAll(const World& world) {
+    if (TweenManager* m = TweenManager::Find(world)) m->KillAll();
 }
 
 void Tweens::Kill(Node* target) {
@@ -188,7 +231,11 @@ void Tweens::Kill(Node* target) {
 
 int Tweens::ActiveCount() {
     World* world = World::Current();
-    TweenManager* m = world ? TweenManager::Find(*world) : nullptr;
+    return world ? ActiveCount(*world) : 0;
+}
+
+int Tweens::ActiveCount(const World& world) {
+    TweenManager* m = TweenManager::Find(world);
     return m ? m->ActiveCount() : 0;
 }
 

@@ -10,6 +10,7 @@
 namespace engine {
 
 class Node;
+class World;
 
 // Tweens: values that move from their current value to an end value over a duration, with an easing
 // (Ease::OutQuad unless set), a delay, loops and a completion. They run in the world's tween phase, after
@@ -36,7 +37,9 @@ class Node;
 // - An exception thrown by a completion, a callback, or a getter or setter of Tweens::To is caught and logged
 //   at error severity; a tween whose getter or setter threw is killed; everything else goes on.
 //
-// Node tweens run in the node's world; the others (To, AudioVolume, Sequence) in World::Current(). Position
+// Node tweens run in the node's world, AudioVolume in its source's world. To and Sequence run in the world
+// given, or without one in World::Current(), the world the game runs in; so do the calls below that take no
+// world or node. Position
 // and rotation tweens without "Local" work in world space; Scale is the local scale; ShakeRotation shakes the
 // local rotation. A missing target gives an inactive handle and a warning.
 class Tweens {
@@ -68,17 +71,27 @@ class Tweens {
                           const glm::vec3& end, float duration);
     static TweenHandle To(std::function<glm::vec4()> get, std::function<void(const glm::vec4&)> set,
                           const glm::vec4& end, float duration);
+    static TweenHandle To(World& world, std::function<float()> get, std::function<void(float)> set, float end,
+                          float duration);
+    static TweenHandle To(World& world, std::function<glm::vec3()> get,
+                          std::function<void(const glm::vec3&)> set, const glm::vec3& end, float duration);
+    static TweenHandle To(World& world, std::function<glm::vec4()> get,
+                          std::function<void(const glm::vec4&)> set, const glm::vec4& end, float duration);
 
     static SequenceHandle Sequence();
+    static SequenceHandle Sequence(World& world);
 
-    // For the current world: records for that many tweens and sequences are made now, so creating up to
-    // that many allocates nothing (completion callbacks aside). More still work.
+    // Records for that many tweens and sequences are made now, so creating up to that many allocates
+    // nothing (completion callbacks aside). More still work.
     static void SetCapacity(int tweens, int sequences);
+    static void SetCapacity(World& world, int tweens, int sequences);
     static void KillAll();
+    static void KillAll(const World& world);
     // Kills (without completing) every tween on this node or linked to it.
     static void Kill(Node* target);
-    // Live tweens (inner tweens of sequences included) and sequences of the current world.
+    // Live tweens (inner tweens of sequences included) and sequences.
     static int ActiveCount();
+    static int ActiveCount(const World& world);
 };
 
 }  // namespace engine

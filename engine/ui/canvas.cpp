@@ -24,12 +24,6 @@ void SyncSubtree(Node* node) {
     }
 }
 
-// In order of creation. Never destroyed: canvases owned by a world that outlives static destruction.
-std::vector<Canvas*>& Registry() {
-    static auto* canvases = new std::vector<Canvas*>();
-    return *canvases;
-}
-
 int Depth(const Node* node) {
     int depth = 0;
     for (const Node* n = node->Parent(); n; n = n->Parent()) ++depth;
@@ -74,13 +68,12 @@ Canvas* Canvas::RootCanvasOf(const Node* node) {
     return found;
 }
 
-Canvas::Canvas() {
-    Registry().push_back(this);
+void Canvas::JoinWorld(WorldRegistry& registry) {
+    registry.Add(this);
 }
 
-Canvas::~Canvas() {
-    auto& canvases = Registry();
-    canvases.erase(std::find(canvases.begin(), canvases.end(), this));
+void Canvas::LeaveWorld(WorldRegistry& registry) {
+    registry.Remove(this);
 }
 
 std::vector<Canvas*> Canvas::RootCanvases(World& world) {
@@ -91,11 +84,8 @@ std::vector<Canvas*> Canvas::RootCanvases(World& world) {
 
 void Canvas::RootCanvases(World& world, std::vector<Canvas*>& out) {
     out.clear();
-    for (Canvas* c : Registry()) {
-        Node* node = c->GetNode();
-        if (!node || c->IsDestroyed() || &node->GetWorld() != &world || !c->IsActiveAndEnabled()) continue;
-        if (c->IsRootCanvas()) out.push_back(c);
-    }
+    for (Canvas* c : world.Registry().List<Canvas>())
+        if (c->IsActiveAndEnabled() && c->IsRootCanvas()) out.push_back(c);
     std::sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
         return PrecedesInHierarchy(a->GetNode(), b->GetNode());

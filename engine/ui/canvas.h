@@ -24,9 +24,6 @@ class World;
 // is laid out like any rect and draws with its root canvas.
 class Canvas : public Component {
   public:
-    Canvas();
-    ~Canvas() override;
-
     glm::vec2 referenceResolution{1080.0f, 1920.0f};
     float matchWidthOrHeight = 0.0f;  // 0 = match width, 1 = match height
     // Canvases draw in ascending sort order (equal orders in hierarchy order); the last drawn is in front.
@@ -57,6 +54,8 @@ class Canvas : public Component {
     void Awake() override;
     void Update() override { UpdateLayout(); }
     void OnDestroy() override;
+    void JoinWorld(WorldRegistry& registry) override;
+    void LeaveWorld(WorldRegistry& registry) override;
 };
 
 }  // namespace engine

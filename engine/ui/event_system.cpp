@@ -54,21 +54,14 @@ void Chain(Node* node, std::vector<Node*>& chain) {
     for (Node* n = node; n; n = n->Parent()) chain.push_back(n);
 }
 
-// In order of creation. Never destroyed: systems owned by a world that outlives static destruction.
-std::vector<EventSystem*>& Registry() {
-    static auto* systems = new std::vector<EventSystem*>();
-    return *systems;
-}
-
 }  // namespace
 
-EventSystem::EventSystem() {
-    Registry().push_back(this);
+void EventSystem::JoinWorld(WorldRegistry& registry) {
+    registry.Add(this);
 }
 
-EventSystem::~EventSystem() {
-    auto& systems = Registry();
-    systems.erase(std::find(systems.begin(), systems.end(), this));
+void EventSystem::LeaveWorld(WorldRegistry& registry) {
+    registry.Remove(this);
 }
 
 EventSystem* EventSystem::Current() {
@@ -77,9 +70,8 @@ EventSystem* EventSystem::Current() {
 }
 
 EventSystem* EventSystem::CurrentOf(const World& world) {
-    for (EventSystem* es : Registry())
-        if (!es->IsDestroyed() && es->GetNode() && &es->GetWorld() == &world && es->IsActiveAndEnabled())
-            return es;
+    for (EventSystem* es : world.Registry().List<EventSystem>())
+        if (es->IsActiveAndEnabled()) return es;
     return nullptr;
 }
 

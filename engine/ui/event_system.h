@@ -26,16 +26,13 @@ class World;
 // Enter/exit: when the node under a pointer changes, every node left (from the old node up to the
 // common ancestor, deepest first) gets exit, then every node entered (likewise) gets enter.
 // A handler that throws is logged and the dispatch goes on.
-// Only one event system works per world: the first active, enabled one created; others stand by.
+// Only one event system works per world: the first active, enabled one attached; others stand by.
 class EventSystem : public Component {
   public:
-    EventSystem();
-    ~EventSystem() override;
-
-    // The first active, enabled event system of World::Current(), or null.
-    static EventSystem* Current();
-    // The same for a given world.
+    // The first active, enabled event system of a world, in order of attachment, or null.
     static EventSystem* CurrentOf(const World& world);
+    // The same for World::Current(), the world the game runs in.
+    static EventSystem* Current();
 
     std::vector<Node*> RaycastAll(glm::vec2 screen) const;
     Node* FirstPickNode(glm::vec2 screen) const;
@@ -52,6 +49,8 @@ class EventSystem : public Component {
   protected:
     void Update() override { Process(); }
     void OnDisable() override;
+    void JoinWorld(WorldRegistry& registry) override;
+    void LeaveWorld(WorldRegistry& registry) override;
 
   private:
     struct PointerState {
