@@ -166,10 +166,18 @@ void World::Step() {
     input_.BeginFrame();
     clock_.BeginFrame();
     RunStarts();
+    // Pointer events go out before any update, so no component's place in the order of attachment
+    // decides whether it sees this frame's clicks; they are hit-tested against a layout that includes
+    // what the starts (and the last frame's render) changed.
+    RunSystems(FramePhase::Layout);
+    RunSystems(FramePhase::UIInput);
     RunUpdates();
     RunRoutines();
     RunSystems(FramePhase::Tweens);
     RunDestroys();
+    // After the destroys, whose OnDisable/OnDestroy may change the UI too: what this frame changed is
+    // laid out before it is drawn, and the next frame's hit tests start from it.
+    RunSystems(FramePhase::LateLayout);
     // A component that came alive this frame starts in the next one.
     if (!startQueue_.empty()) keepRunning_ = true;
     drawing_ = redraw_;
@@ -321,11 +329,31 @@ void World::RemoveSystem(FrameSystem* system) {
                    systems_.end());
 }
 
+namespace {
+
+const char* PhaseName(FramePhase phase) {
+    switch (phase) {
+        case FramePhase::Layout:
+            return "layout";
+        case FramePhase::UIInput:
+            return "UI input";
+        case FramePhase::Tweens:
+            return "tweens";
+        case FramePhase::LateLayout:
+            return "late layout";
+        case FramePhase::Render:
+            return "render";
+    }
+    return "system";
+}
+
+}  // namespace
+
 void World::RunSystems(FramePhase phase) {
     for (size_t i = 0; i < systems_.size(); ++i)
         if (systems_[i].first == phase) {
             FrameSystem* s = systems_[i].second;
-            GuardCall([&] { s->Tick(*this); }, phase == FramePhase::Tweens ? "tweens" : "render", nullptr);
+            GuardCall([&] { s->Tick(*this); }, PhaseName(phase), nullptr);
         }
 }
 

@@ -24,11 +24,18 @@ class FrameSystem {
     virtual void Tick(World& world) = 0;
 };
 
-enum class FramePhase { Tweens, Render };
+// The points of a frame where systems run, in the order World::Step() reaches them (see Step()).
+enum class FramePhase {
+    Layout,      // after the starts: what changed since the last frame is laid out before hit tests
+    UIInput,     // the frame's pointer events, dispatched against that layout, before any update
+    Tweens,      // after the updates and routines
+    LateLayout,  // after the destroys: what the frame changed is laid out before it is drawn
+    Render,
+};
 
 // Owns the root nodes and runs frames in a fixed order:
-//   input → time → first-frame steps → updates (order of attachment) → routines → tweens
-//   → deferred destroys → render.
+//   input → time → first-frame steps → layout → UI input → updates (order of attachment) → routines
+//   → tweens → deferred destroys → late layout → render.
 // Exceptions thrown by any callback are caught here, logged at error severity, and the frame goes on.
 class World {
   public:
@@ -121,12 +128,18 @@ class World {
     // The setters of everything drawn (transforms, activity, materials, UI, cameras) call this; so does
     // anything else that changes the picture. The render phase draws a new picture only when it was
     // called since the last frame.
-    void RequestRedraw() { redraw_ = true; }
+    void RequestRedraw() {
+        redraw_ = true;
+        ++changes_;
+    }
     // The same for a change to this node or to something on it; nothing while the node is not drawn
     // (inactive in the hierarchy): showing it again asks by itself.
     void RequestRedrawOf(const Node* node) {
-        if (node && node->ActiveInHierarchy()) redraw_ = true;
+        if (node && node->ActiveInHierarchy()) RequestRedraw();
     }
+    // How many changes were reported through RequestRedraw and RequestRedrawOf so far: state derived
+    // from what is drawn (the UI layout) is current while this has not moved since it was derived.
+    uint64_t ChangeCount() const { return changes_; }
     // Whether this frame's picture may differ from the last one shown.
     bool RedrawRequested() const { return redraw_ || drawing_; }
     // Something runs on its own this frame (a live tween, particles, a routine): the next frame is
@@ -187,6 +200,7 @@ class World {
     std::vector<std::unique_ptr<FrameSystem>> ownedSystems_;  // after systems_: freed before it
     RoutineId nextRoutineId_ = 0;
     bool inDestroyPhase_ = false;
+    uint64_t changes_ = 0;
     bool redraw_ = true;    // nothing has been shown yet
     bool drawing_ = false;  // the render phase of a frame that changed
     bool keepRunning_ = false;

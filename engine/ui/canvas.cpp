@@ -7,9 +7,15 @@
 #include "engine/scene/visual_hash.h"
 #include "engine/scene/world.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_systems.h"
 
 namespace engine {
 namespace {
+
+// Equal, or both NaN: a field left NaN (laid out with its fallback) must not read as a change each time.
+bool SameValue(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 float Positive(float v, float fallback) {
     return std::isfinite(v) && v > 0.0f ? v : fallback;
@@ -116,6 +122,7 @@ glm::vec2 Canvas::CanvasToScreen(glm::vec2 canvasPoint) const {
 }
 
 void Canvas::Awake() {
+    InstallUISystems(GetWorld());
     UpdateLayout();
 }
 
@@ -124,9 +131,32 @@ void Canvas::OnDestroy() {
         if (auto* rt = node->GetComponent<RectTransform>()) rt->drivenByCanvas_ = false;
 }
 
-void Canvas::UpdateLayout() {
+bool Canvas::LayoutIsCurrent() const {
     Node* node = GetNode();
-    if (!node || node->IsDestroyed()) return;
+    if (!node || node->IsDestroyed()) return true;  // nothing to lay out
+    const UILayoutSystem* system = UILayoutSystem::Of(GetWorld());
+    // Without the world's account of changes (a world being torn down) nothing can be known current.
+    return system && stamp_.valid && stamp_.changes == system->OutsideChanges(GetWorld()) &&
+           stamp_.screen == ScreenSize() && SameValue(stamp_.referenceResolution.x, referenceResolution.x) &&
+           SameValue(stamp_.referenceResolution.y, referenceResolution.y) &&
+           SameValue(stamp_.matchWidthOrHeight, matchWidthOrHeight);
+}
+
+void Canvas::UpdateLayout() {
+    if (LayoutIsCurrent()) return;
+    UILayoutSystem* system = UILayoutSystem::Of(GetWorld());
+    if (system) system->BeginLayout(GetWorld());
+    Layout();
+    if (system) {
+        system->EndLayout(GetWorld());
+        stamp_ = {true, system->OutsideChanges(GetWorld()), ScreenSize(), referenceResolution,
+                  matchWidthOrHeight};
+    }
+}
+
+void Canvas::Layout() {
+    ++layoutPasses_;
+    Node* node = GetNode();
     RectTransform* rt = RectTransform::Of(node);
     if (IsRootCanvas()) {
         rt->drivenByCanvas_ = true;

@@ -46,16 +46,37 @@ class Canvas : public Component {
     glm::vec2 ScreenToCanvas(glm::vec2 screen) const;
     glm::vec2 CanvasToScreen(glm::vec2 canvasPoint) const;
 
-    // Places the canvas node for the current screen and syncs every rect below it (attaching a
-    // RectTransform to nodes that lack one). Runs every frame; event handling and drawing run it too.
+    // Brings the layout up to date: places the canvas node for the current screen and syncs every rect
+    // below it (attaching a RectTransform to nodes that lack one), when anything changed since the
+    // last time (a change the world was told of, the screen's size, the scaling fields); otherwise
+    // returns at once. The world's layout phases run it for every root canvas; hit tests and drawing
+    // ask again, which costs only the check.
     void UpdateLayout();
+    // Whether nothing changed since the canvas was last laid out.
+    bool LayoutIsCurrent() const;
+    // How many times the canvas was actually laid out.
+    uint64_t LayoutPasses() const { return layoutPasses_; }
 
   protected:
     void Awake() override;
-    void Update() override { UpdateLayout(); }
     void OnDestroy() override;
     void JoinWorld(WorldRegistry& registry) override;
     void LeaveWorld(WorldRegistry& registry) override;
+
+  private:
+    void Layout();
+
+    // What the last layout was made from; its change count is that of the world's changes outside
+    // the layouts (UILayoutSystem::OutsideChanges).
+    struct LayoutStamp {
+        bool valid = false;
+        uint64_t changes = 0;
+        glm::vec2 screen{0.0f};
+        glm::vec2 referenceResolution{0.0f};
+        float matchWidthOrHeight = 0.0f;
+    };
+    LayoutStamp stamp_;
+    uint64_t layoutPasses_ = 0;
 };
 
 }  // namespace engine

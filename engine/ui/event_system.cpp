@@ -4,9 +4,9 @@
 
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/scratch_vector.h"
 #include "engine/ui/ui_raycast.h"
+#include "engine/ui/ui_systems.h"
 
 namespace engine {
 namespace {
@@ -230,11 +230,8 @@ void EventSystem::ProcessMouse() {
 void EventSystem::Process() {
     if (CurrentOf(GetWorld()) != this) return;  // another system handles this world
     processing_ = true;
-    {
-        ScratchVector<Canvas*> canvases;
-        Canvas::RootCanvases(GetWorld(), *canvases);
-        for (Canvas* canvas : *canvases) canvas->UpdateLayout();
-    }
+    // No layout here: every hit test checks its canvas is laid out (VisitGraphics), which in the UI input
+    // phase the layout phase just made true.
     if (GetWorld().GetInput().TouchCount() > 0)
         ProcessTouches();
     else
@@ -249,6 +246,10 @@ void EventSystem::Process() {
         resetPending_ = false;
         if (!IsActiveAndEnabled()) ReleaseAll();
     }
+}
+
+void EventSystem::Awake() {
+    InstallUISystems(GetWorld());
 }
 
 void EventSystem::OnDisable() {

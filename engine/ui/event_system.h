@@ -43,16 +43,24 @@ class EventSystem : public Component {
     Node* Selected() const { return selected_.Get(); }
     void SetSelected(Node* node);
 
-    // Runs one frame of event handling (the update does this).
+    // Runs one frame of event handling. The world's UI input phase does this for its current event
+    // system, after the layout phase and before every update (UIInputSystem).
     void Process();
 
   protected:
-    void Update() override { Process(); }
+    void Awake() override;
+    void Start() override { started_ = true; }
     void OnDisable() override;
     void JoinWorld(WorldRegistry& registry) override;
     void LeaveWorld(WorldRegistry& registry) override;
 
   private:
+    friend class UIInputSystem;
+    // The UI input phase's call: from the system's first frame on, as its update would have been.
+    void DispatchFrame() {
+        if (started_) Process();
+    }
+
     struct PointerState {
         Ref<Node> enterTarget;
         std::vector<Ref<Node>> hovered;  // enterTarget and its ancestors that were entered
@@ -78,6 +86,7 @@ class EventSystem : public Component {
     Ref<Node> selected_;
     bool processing_ = false;
     bool resetPending_ = false;  // disabled by a handler mid-dispatch
+    bool started_ = false;
 };
 
 }  // namespace engine

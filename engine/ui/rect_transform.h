@@ -26,7 +26,8 @@ class Node;
 //    component, which derives the anchored position from it;
 //  - when nothing wrote the local position since the last sync but the parent's rect changed (the
 //    canvas resized), the anchored position is kept and the local position follows, so anchored
-//    elements stay at their anchors. Canvas::UpdateLayout syncs every rect each frame.
+//    elements stay at their anchors. Canvas::UpdateLayout syncs every rect of a canvas in which
+//    something changed, in the world's layout phases.
 // The anchored z ("anchoredPosition3D".z) is the local z.
 class RectTransform : public Component {
   public:

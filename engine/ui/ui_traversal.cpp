@@ -73,6 +73,7 @@ UIRect ScreenBounds(const RectTransform& rect) {
 void VisitGraphics(Canvas& canvas, GraphicVisitFn visit, void* visitor) {
     Node* root = canvas.GetNode();
     if (!root) return;
+    // Already current in a frame's hit tests and drawing (the layout phases ran): then only a check.
     canvas.UpdateLayout();
     // A visitor may start another walk; the scratch stack gives that one its own mask stack.
     ScratchVector<const RectTransform*> masks;
