@@ -25,13 +25,7 @@ class DoubleLinkedList {
     DoubleLinkedList() = default;
     DoubleLinkedList(const DoubleLinkedList&) = delete;
     DoubleLinkedList& operator=(const DoubleLinkedList&) = delete;
-    ~DoubleLinkedList() {
-        while (Head) {
-            Node* next = Head->next;
-            delete Head;
-            Head = next;
-        }
-    }
+    // The links still in the list belong to the link pool, which frees them with the list.
 
     Node* AddToHeader(T* t) {
         Node* node = m_DoubleLinkNodePool.Spawn(true);

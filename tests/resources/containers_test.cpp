@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/log.h"
 #include "resources/class_object_pool.h"
 #include "resources/double_linked_list.h"
 
@@ -73,6 +74,78 @@ TEST(ClassObjectPoolTest, ZeroSizeMeansNoLimit) {
     for (int i = 0; i < 5; ++i) records.push_back(pool.Spawn(true));
     for (Record* r : records) EXPECT_TRUE(pool.Recycle(r));
     EXPECT_EQ(pool.PooledCount(), 5u);
+}
+
+// Counts live instances, so a test can see that the pool freed everything it made.
+struct Counted {
+    static inline int live = 0;
+    Counted() { ++live; }
+    ~Counted() { --live; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
+
+TEST(ClassObjectPoolTest, RefusesPointersItCannotTakeBack) {
+    ClassObjectPool<Record> pool(2);
+    ClassObjectPool<Record> other(1);
+    Record onStack;
+    Record* mine = pool.Spawn(false);
+    Record* theirs = other.Spawn(false);
+    ASSERT_TRUE(mine && theirs);
+    ASSERT_TRUE(pool.Recycle(mine));
+    Record* waiting = pool.Spawn(false);  // the record given back on top of the stack comes out again
+    ASSERT_EQ(waiting, mine);
+    ASSERT_TRUE(pool.Recycle(waiting));
+
+    struct Case {
+        const char* what;
+        Record* pointer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a record on the stack of the caller", &onStack, "did not make"},
+        {"a record of another pool", theirs, "did not make"},
+        {"a record already given back", mine, "already in the pool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::ScopedLogCapture log;
+        const size_t pooled = pool.PooledCount();
+        const int out = pool.NoRecycleCount();
+        EXPECT_FALSE(pool.Recycle(c.pointer));
+        EXPECT_TRUE(log->Contains(engine::LogSeverity::Error, c.logged));
+        EXPECT_EQ(pool.PooledCount(), pooled);
+        EXPECT_EQ(pool.NoRecycleCount(), out);
+    }
+    // The stack was not corrupted: two distinct records come out, then none.
+    Record* first = pool.Spawn(false);
+    Record* second = pool.Spawn(false);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(pool.Spawn(false), nullptr);
+    EXPECT_TRUE(other.Recycle(theirs));
+}
+
+TEST(ClassObjectPoolTest, FreesEveryRecordItMadeWhenItGoes) {
+    ASSERT_EQ(Counted::live, 0);
+    {
+        ClassObjectPool<Counted> pool(2);
+        EXPECT_EQ(Counted::live, 2);
+        Counted* a = pool.Spawn(false);
+        pool.Spawn(false);                    // never given back
+        Counted* extra = pool.Spawn(true);    // made on demand
+        Counted* dropped = pool.Spawn(true);  // given back into a full pool
+        ASSERT_TRUE(a && extra && dropped);
+        EXPECT_EQ(Counted::live, 4);
+        EXPECT_EQ(pool.OwnedCount(), 4u);
+        EXPECT_TRUE(pool.Recycle(a));
+        EXPECT_TRUE(pool.Recycle(extra));
+        EXPECT_FALSE(pool.Recycle(dropped));  // the stack holds two already: freed now
+        EXPECT_EQ(Counted::live, 3);
+        EXPECT_EQ(pool.OwnedCount(), 3u);
+        EXPECT_EQ(pool.PooledCount(), 2u);
+    }
+    EXPECT_EQ(Counted::live, 0);
 }
 
 TEST(DoubleLinkedListTest, AddsAtBothEndsAndRemovesAnywhere) {
