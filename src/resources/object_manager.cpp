@@ -23,10 +23,23 @@ ObjectManager::ObjectManager() {
     RegisterOfflineDataComponents();
 }
 
+ObjectManager::~ObjectManager() {
+    StopListeningToCache();
+}
+
 void ObjectManager::Init(engine::Node* recyclePoolTrs, engine::Node* sceneTrs) {
     m_ResourceObjClassPool = GetOrCreateClassPool<ResourceObj>(1000);
     RecyclePoolTrs = recyclePoolTrs;
     SceneTrs = sceneTrs;
+    if (!m_DropListener)
+        m_DropListener = ResourceManager::Instance()->AddAssetDroppedListener(
+            [this](uint32_t crc) { ClearPoolObject(crc); });
+}
+
+void ObjectManager::StopListeningToCache() {
+    if (!m_DropListener) return;
+    ResourceManager::Instance()->RemoveAssetDroppedListener(m_DropListener);
+    m_DropListener = 0;
 }
 
 ResourceObj* ObjectManager::GetObjectFromPool(uint32_t crc) {
@@ -261,6 +274,7 @@ void ObjectManager::ResetForTesting() {
     m_AsyncResObjDic.clear();
     RecyclePoolTrs.Reset();
     SceneTrs.Reset();
+    StopListeningToCache();
 }
 
 }  // namespace cubefill

@@ -27,7 +27,11 @@ class OfflineData;
 class ObjectManager : public Singleton<ObjectManager> {
   public:
     ObjectManager();
+    ~ObjectManager();
+    ObjectManager(const ObjectManager&) = delete;
+    ObjectManager& operator=(const ObjectManager&) = delete;
 
+    // Also starts listening to the resource cache, so a template it drops takes its pooled nodes along.
     void Init(engine::Node* recyclePoolTrs, engine::Node* sceneTrs);
 
     engine::Node* InstantiateObject(const std::string& path, bool setSceneObj = false, bool bClear = true);
@@ -63,7 +67,8 @@ class ObjectManager : public Singleton<ObjectManager> {
     size_t CreatedCount() const { return m_ResourceObjDic.size(); }
 
     // Tests run in one process: forgets every node and pending request (the nodes are left to their
-    // world) and the two parent nodes. Typed record pools stay registered.
+    // world) and the two parent nodes, and stops listening to the cache until the next Init. Typed record
+    // pools stay registered.
     void ResetForTesting();
 
     engine::Ref<engine::Node> RecyclePoolTrs;
@@ -80,12 +85,15 @@ class ObjectManager : public Singleton<ObjectManager> {
     void Forget(ResourceObj* resObj);
     // Destroys the pooled nodes with m_bClear of one pool, last given back first.
     void ClearPoolList(std::deque<ResourceObj*>& list);
+    void StopListeningToCache();
 
     std::unordered_map<uint32_t, std::deque<ResourceObj*>> m_ObjectPoolDic;
     ClassObjectPool<ResourceObj>* m_ResourceObjClassPool = nullptr;
     std::unordered_map<int32_t, ResourceObj*> m_ResourceObjDic;
     std::unordered_map<int64_t, ResourceObj*> m_AsyncResObjDic;
     std::unordered_map<std::type_index, std::unique_ptr<ClassObjectPoolBase>> m_ClassPoolDic;
+    // The cache's id of this manager's dropped-asset listener; 0 before Init.
+    int m_DropListener = 0;
 };
 
 }  // namespace cubefill

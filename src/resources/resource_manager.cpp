@@ -7,7 +7,6 @@
 #include "engine/scene/world.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/crc32.h"
-#include "resources/object_manager.h"
 
 namespace cubefill {
 
@@ -108,7 +107,7 @@ void ResourceManager::DestoryResourceItem(ResourceItem* item, bool destroyCache)
     if (m_AssetDic.erase(item->m_Crc) == 0) return;
     m_NoRefrenceAssetMapList.Remove(item);
     // Pooled copies go first: they may show the asset the bundle is about to drop.
-    ObjectManager::Instance()->ClearPoolObject(item->m_Crc);
+    NotifyAssetDropped(item->m_Crc);
     engine::AssetBundle* bundle = item->m_AssetBundle.Get();
     if (bundle && item->m_Obj.Get()) bundle->ReleaseAsset(item->m_AssetName);
     AssetBundleManager::Instance()->ReleaseAsset(item);
@@ -266,6 +265,25 @@ void ResourceManager::ClearCache() {
     for (auto& [crc, item] : m_AssetDic)
         if (item->m_Clear) clearable.push_back(item);
     for (ResourceItem* item : clearable) DestoryResourceItem(item, true);
+}
+
+int ResourceManager::AddAssetDroppedListener(OnAssetDropped listener) {
+    if (!listener) return 0;
+    m_AssetDroppedListeners.emplace_back(++m_LastListenerId, std::move(listener));
+    return m_LastListenerId;
+}
+
+void ResourceManager::RemoveAssetDroppedListener(int id) {
+    std::erase_if(m_AssetDroppedListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
+void ResourceManager::NotifyAssetDropped(uint32_t crc) {
+    // By index, on a copy of each listener: clearing a pool destroys nodes, whose components may release
+    // assets (dropping more of them) or add and remove listeners while this runs.
+    for (size_t i = 0; i < m_AssetDroppedListeners.size(); ++i) {
+        OnAssetDropped listener = m_AssetDroppedListeners[i].second;
+        listener(crc);
+    }
 }
 
 // --- asynchronous loading ---

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/singleton.h"
@@ -31,6 +33,9 @@ namespace cubefill {
 // request tries again.
 class ResourceManager : public Singleton<ResourceManager> {
   public:
+    // Told the key of every asset the cache drops, before its bundle may let the asset go.
+    using OnAssetDropped = std::function<void(uint32_t crc)>;
+
     // 20 ms in 100-nanosecond ticks.
     static constexpr int64_t MAXLOADRESTIME = 200000;
     static constexpr int MAXCACHECOUNT = 500;
@@ -75,6 +80,11 @@ class ResourceManager : public Singleton<ResourceManager> {
     void ClearCache();
     int64_t CreateGuid() { return m_Guid++; }
 
+    // Listeners to dropped assets (the object pools clear their copies of a dropped template). The id
+    // returned is what RemoveAssetDroppedListener takes; removing an unknown id does nothing.
+    int AddAssetDroppedListener(OnAssetDropped listener);
+    void RemoveAssetDroppedListener(int id);
+
     std::unordered_map<uint32_t, ResourceItem*>& AssetDic() { return m_AssetDic; }
     const CMapList<ResourceItem>& NoRefrenceAssetMapList() const { return m_NoRefrenceAssetMapList; }
     // Pending requests of a class, in arrival order.
@@ -87,6 +97,7 @@ class ResourceManager : public Singleton<ResourceManager> {
 
     // Tests run in one process: stops the loader, drops every pending request and forgets the cache
     // (rows are reset to count 0 with no object). Reset ObjectManager before and AssetBundleManager after.
+    // Dropped-asset listeners stay: they belong to whoever added them.
     void ResetForTesting();
 
   private:
@@ -100,6 +111,7 @@ class ResourceManager : public Singleton<ResourceManager> {
                        int addRefcount = 1);
     void WashOut();
     void DestoryResourceItem(ResourceItem* item, bool destroyCache = false);
+    void NotifyAssetDropped(uint32_t crc);
 
     AsyncLoadResParam* PendingRequest(const std::string& path, uint32_t crc, LoadResPriority priority,
                                       bool isSprite);
@@ -110,6 +122,8 @@ class ResourceManager : public Singleton<ResourceManager> {
     float RealTimeNow() const;
 
     int64_t m_Guid = 0;
+    std::vector<std::pair<int, OnAssetDropped>> m_AssetDroppedListeners;
+    int m_LastListenerId = 0;
     std::unordered_map<uint32_t, ResourceItem*> m_AssetDic;
     CMapList<ResourceItem> m_NoRefrenceAssetMapList;
     ClassObjectPool<AsyncLoadResParam> m_AsyncLoadResParamPool{50};

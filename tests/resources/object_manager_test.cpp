@@ -225,6 +225,34 @@ TEST_F(ObjectManagerTest, DroppingATemplateFromTheCacheDestroysItsClearablePoole
     EXPECT_EQ(objects->CreatedCount(), 0u);
 }
 
+TEST_F(ObjectManagerTest, OnlyStartedPoolsClearTheirNodesWhenTheCacheDropsATemplate) {
+    StartFramework();
+    engine::Node* otherRecycle = world.CreateNode("OtherRecyclePool");
+    {
+        ObjectManager other;
+        other.PreloadNode(kCube, 1, true);
+        ASSERT_EQ(other.PooledCount(Crc(kCube)), 1u);
+        resources->ClearCache();
+        ASSERT_FALSE(Cached(kCube));
+        EXPECT_EQ(other.PooledCount(Crc(kCube)), 1u);  // not started: the cache does not know it
+
+        other.Init(otherRecycle, sceneNode);
+        other.PreloadNode(kCube, 2, true);  // the stale node comes out again, and one new one is made
+        ASSERT_TRUE(Cached(kCube));
+        ASSERT_EQ(other.PooledCount(Crc(kCube)), 2u);
+        resources->ClearCache();
+        EXPECT_FALSE(Cached(kCube));
+        EXPECT_EQ(other.PooledCount(Crc(kCube)), 0u);
+        Frames(1);  // destroyed nodes leave the tree at the end of the frame
+        EXPECT_EQ(otherRecycle->ChildCount(), 0u);
+    }
+    // Gone, it no longer listens (ASan would catch a call into it); the started singleton still does.
+    objects->PreloadNode(kCube, 1, true);
+    ASSERT_EQ(objects->PooledCount(Crc(kCube)), 1u);
+    resources->ClearCache();
+    EXPECT_EQ(objects->PooledCount(Crc(kCube)), 0u);
+}
+
 TEST_F(ObjectManagerTest, AsynchronousInstantiationArrivesLater) {
     StartFramework();
     std::vector<Node*> arrived;

@@ -132,6 +132,38 @@ TEST_F(ResourceManagerTest, ReleasingWithDestroyDropsTheRowAndItsBundles) {
               nullptr);
 }
 
+TEST_F(ResourceManagerTest, DroppedAssetListenersHearEachDropWhileTheyListen) {
+    AddText("Data/a.txt", "b", "A");
+    AddText("Data/b.txt", "b", "B");
+    StartFramework();
+    std::vector<uint32_t> heard;
+    // Told once the row is off the cache but before the asset is unloaded, so a listener can let go of
+    // what shows the asset first.
+    std::vector<bool> droppedButLoadedWhenTold;
+    const int id = resources->AddAssetDroppedListener([&](uint32_t crc) {
+        heard.push_back(crc);
+        droppedButLoadedWhenTold.push_back(
+            resources->AssetDic().count(crc) == 0 &&
+            AssetBundleManager::Instance()->FindResourcesItem(crc)->m_Obj.Get());
+    });
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(resources->AddAssetDroppedListener(nullptr), 0);
+
+    resources->LoadResource<TextAsset>("Data/a.txt");
+    resources->ReleaseResource("Data/a.txt", false);  // kept unreferenced: not dropped
+    EXPECT_TRUE(heard.empty());
+    resources->LoadResource<TextAsset>("Data/a.txt");
+    resources->ReleaseResource("Data/a.txt", true);
+    EXPECT_EQ(heard, std::vector<uint32_t>{CRC32::GetCRC32("Data/a.txt")});
+    EXPECT_EQ(droppedButLoadedWhenTold, std::vector<bool>{true});
+
+    resources->RemoveAssetDroppedListener(id);
+    resources->RemoveAssetDroppedListener(id);  // a second time, or an unknown id: nothing
+    resources->LoadResource<TextAsset>("Data/b.txt");
+    resources->ReleaseResource("Data/b.txt", true);
+    EXPECT_EQ(heard.size(), 1u);
+}
+
 TEST_F(ResourceManagerTest, PreloadedRowsSurviveClearCache) {
     AddText("Data/pre.txt", "b", "P");
     AddText("Data/plain.txt", "b", "Q");
