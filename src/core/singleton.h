@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 namespace cubefill {
@@ -9,18 +10,22 @@ template <typename T>
 class Singleton {
   public:
     static T* Instance() {
-        if (mInstance) return mInstance;
+        if (T* instance = mInstance.load(std::memory_order_acquire)) return instance;
+        // Two threads asking first would otherwise both create one; the second test sees the winner's.
         std::lock_guard<std::mutex> lock(mMutex);
-        // Main-thread use only: there is no second test inside the lock.
-        mInstance = new T();
-        return mInstance;
+        T* instance = mInstance.load(std::memory_order_relaxed);
+        if (!instance) {
+            instance = new T();
+            mInstance.store(instance, std::memory_order_release);
+        }
+        return instance;
     }
 
   protected:
     Singleton() = default;
 
   private:
-    static inline T* mInstance = nullptr;
+    static inline std::atomic<T*> mInstance{nullptr};
     static inline std::mutex mMutex;
 };
 
