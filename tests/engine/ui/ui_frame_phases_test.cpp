@@ -32,6 +32,17 @@ class UpdateHook : public Component {
     }
 };
 
+// Runs a function when it is destroyed, in the destroy phase.
+class DestroyHook : public Component {
+  public:
+    std::function<void()> onDestroy;
+
+  protected:
+    void OnDestroy() override {
+        if (onDestroy) onDestroy();
+    }
+};
+
 // A render-phase system standing in for the renderer: sees the world as it is about to be drawn.
 class RenderProbe : public FrameSystem {
   public:
@@ -134,6 +145,26 @@ TEST_F(UiPhases, APanelShownInAnUpdateIsLaidOutBeforeItIsDrawnAndHitNextFrame) {
     Down({350, 350});
     Up({350, 350});
     EXPECT_EQ(clicks, 1);
+}
+
+// What a component changes as it goes (its OnDestroy, in the destroy phase) is laid out before the render.
+TEST_F(UiPhases, AChangeMadeWhileDestroyingIsLaidOutBeforeTheRender) {
+    Canvas* canvas = MakeCanvas("Canvas");
+    Node* panel = MakeRect(canvas->GetNode(), "Panel", {0, 0}, {400, 400});
+    Node* badge = MakeRect(panel, "Badge", {0, 0}, {50, 50});
+    auto* badgeRect = RectTransform::Of(badge);
+    badgeRect->SetAnchors({0, 0}, {0, 0});  // the panel's bottom-left corner
+    badgeRect->SetAnchoredPosition({25, 25});
+    auto* popup = world.CreateNode("Popup")->AddComponent<DestroyHook>();
+    popup->onDestroy = [&] { RectTransform::Of(panel)->SetSizeDelta({1000, 1000}); };
+    world.RunFrames(2);
+
+    glm::vec3 drawnAt(0.0f);
+    probe.onRender = [&](World&) { drawnAt = badge->Position(); };
+    popup->Destroy();
+    world.Step();
+    EXPECT_FLOAT_EQ(drawnAt.x, Screen({-475, -475}).x);
+    EXPECT_FLOAT_EQ(drawnAt.y, Screen({-475, -475}).y);
 }
 
 TEST_F(UiPhases, ACanvasIsLaidOutOncePerFrameItChangedInAndNotInAStillOne) {
