@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_test_support.h"
+#include "engine/support/asset_test_support.h"
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/engine_components.h"

@@ -7,7 +7,7 @@
 #include "ads/ad_mediation_svc.h"
 #include "ads/local_ad_network.h"
 #include "engine/core/log.h"
-#include "game/ads_test_support.h"
+#include "ads/ads_test_support.h"
 
 using namespace cubefill;
 

@@ -4,7 +4,7 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/scene/euler.h"
-#include "tests/engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using ui_test::UiWorld;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "asset_test_support.h"
+#include "engine/support/asset_test_support.h"
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/asset_decoder.h"
 #include "engine/assets/asset_path.h"

@@ -14,7 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
-#include "tests/engine/audio_clips.h"
+#include "engine/audio/audio_clips.h"
 
 using namespace engine;
 using audio_test::SineClip;

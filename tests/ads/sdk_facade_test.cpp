@@ -13,7 +13,7 @@
 #include "ads/events_db.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
-#include "game/ads_test_support.h"
+#include "ads/ads_test_support.h"
 #include "game/player_data.h"
 
 using namespace cubefill;

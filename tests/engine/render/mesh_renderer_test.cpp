@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "asset_test_support.h"
+#include "engine/support/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/templates/component_registry.h"
 #include "engine/engine_components.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "asset_test_support.h"
+#include "engine/support/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/engine_components.h"
 #include "engine/templates/node_template.h"

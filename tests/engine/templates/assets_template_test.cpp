@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "asset_test_support.h"
+#include "engine/support/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/templates/component_registry.h"
 #include "engine/engine_components.h"

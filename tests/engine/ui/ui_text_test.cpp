@@ -14,7 +14,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/utf8.h"
-#include "tests/engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using ui_test::UiWorld;

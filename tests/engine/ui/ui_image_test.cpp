@@ -6,7 +6,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/mask.h"
-#include "tests/engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using ui_test::UiWorld;

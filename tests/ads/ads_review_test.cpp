@@ -7,7 +7,7 @@
 #include "ads/events_db.h"
 #include "ads/in_app_review.h"
 #include "engine/core/log.h"
-#include "game/ads_test_support.h"
+#include "ads/ads_test_support.h"
 
 using namespace cubefill;
 

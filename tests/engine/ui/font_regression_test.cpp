@@ -19,7 +19,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
 }
 
 const std::filesystem::path kRegressions =
-    std::filesystem::path(__FILE__).parent_path() / "../../fuzz/regressions";
+    std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/regressions";
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/ui_raycast.h"
-#include "tests/engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using ui_test::UiWorld;

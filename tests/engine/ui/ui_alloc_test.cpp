@@ -16,7 +16,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/ui_raycast.h"
 #include "engine/ui/ui_traversal.h"
-#include "tests/engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using ui_test::UiWorld;

@@ -9,7 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
-#include "tests/engine/audio_clips.h"
+#include "engine/audio/audio_clips.h"
 
 using namespace engine;
 using audio_test::SineClip;

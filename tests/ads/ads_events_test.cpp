@@ -12,7 +12,7 @@
 #include "ads/events_db.h"
 #include "ads/stats_event_svc.h"
 #include "engine/core/log.h"
-#include "game/ads_test_support.h"
+#include "ads/ads_test_support.h"
 
 using namespace cubefill;
 

@@ -10,7 +10,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_raycast.h"
-#include "tests/engine/ui_fixture.h"
+#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using nlohmann::json;
