@@ -77,7 +77,7 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
     static std::string LevelIDConvertToNum(int levelID) { return cubefill::LevelIDConvertToNum(levelID); }
 
     // Settings, copied from the record at start.
-    const std::string& StatsAppId() const { return config_.StatsAppId; }
+    std::string StatsAppId() const override { return config_.StatsAppId; }
     const std::string& AdSdkKey() const { return config_.AdSdkKey; }
     const std::string& InterstitialAdUnitId() const { return config_.InterstitialAdUnitId; }
     const std::string& BannerAdUnitId() const { return config_.BannerAdUnitId; }
@@ -88,7 +88,6 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
     bool IsShowMediationDebugger() const { return config_.IsShowMediationDebugger; }
     const std::string& AttributionApiKey() const { return config_.AttributionAppId; }
 
-    std::string GetStatsAppId() const override { return config_.StatsAppId; }
     std::string GetAdSdkKey() const override { return config_.AdSdkKey; }
     std::string GetInterstitialAdUnitId() const override { return config_.InterstitialAdUnitId; }
     std::string GetBannerAdUnitId() const override { return config_.BannerAdUnitId; }

@@ -13,7 +13,7 @@ class SdkHost {
   public:
     virtual ~SdkHost() = default;
 
-    virtual std::string GetStatsAppId() const = 0;
+    virtual std::string StatsAppId() const = 0;
     virtual std::string GetAdSdkKey() const = 0;
     virtual std::string GetInterstitialAdUnitId() const = 0;
     virtual std::string GetBannerAdUnitId() const = 0;

@@ -15,7 +15,7 @@ void StatsEventSvc::Init(const std::string& channelId) {
     try {
         EventsDb::Shared().Record(
             kService, "init", "",
-            {{"appId", host_.GetStatsAppId()}, {"channelId", channelId}, {"customText", ""}});
+            {{"appId", host_.StatsAppId()}, {"channelId", channelId}, {"customText", ""}});
     } catch (const std::exception& e) {
         engine::Log::Info(std::string("statistics start failed: ") + e.what(), "StatsEventSvc");
     }

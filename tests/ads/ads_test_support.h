@@ -70,7 +70,7 @@ struct RecordingHost : SdkHost {
     std::vector<std::string> calls;
     int attributionInits = 0;
 
-    std::string GetStatsAppId() const override { return statsAppId; }
+    std::string StatsAppId() const override { return statsAppId; }
     std::string GetAdSdkKey() const override { return adSdkKey; }
     std::string GetInterstitialAdUnitId() const override { return interstitialUnit; }
     std::string GetBannerAdUnitId() const override { return bannerUnit; }
