@@ -1,2 +1,2 @@
 // Compiled with the engine's include path only, this must fail: the engine cannot see the game.
-#include "game/game_root.h"
+#include "resources/resource_manager.h"
