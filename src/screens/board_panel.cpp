@@ -415,7 +415,7 @@ void BoardPanel::GuideHandOnHint() {
 void BoardPanel::GuideHand(const Vector3& pos1, const Vector3& pos2) {
     CloseGuide();
     engine::Node* hand = NodeOf(img_Hand.Get());
-    UIManager* ui = UIManager::Current();
+    UIManager* ui = UIManager::Instance();
     if (!hand || !ui) return;
     const glm::vec2 p1 = ui->World2UI(pos1);
     const glm::vec2 p2 = ui->World2UI(pos2);
@@ -532,7 +532,7 @@ void BoardPanel::OnClickSoundBtn() {
 // The level list has no opener among the screens the level flow drives; the settings fold-out offers it.
 void BoardPanel::OnClickLevelsBtn() {
     OnFoldSettingEvent();
-    if (UIManager* ui = UIManager::Current()) ui->ShowPanel(SelectLevelPanelName);
+    if (UIManager* ui = UIManager::Instance()) ui->ShowPanel(SelectLevelPanelName);
     ClickFeedback();
 }
 

@@ -48,7 +48,6 @@ void FinishedPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::HideOther;
     panelInfo.lucenyType = PanelLucenyType::Lucency;
-    if (btn_Next) txt_BtnContent = btn_Next->GetNode()->GetComponentInChildren<engine::Text>(true);
     mPlayerData = &GameRoot::Instance()->GetPlayerData();
 
     auto hook = [this](const engine::Ref<engine::Button>& button, void (FinishedPanel::*handler)()) {
@@ -135,7 +134,7 @@ void FinishedPanel::Fly() {
 void FinishedPanel::OnNextBtnClick() {
     SDKFacade::Instance()->StatisticsEvent("Level_Next", "Value",
                                            SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
-    if (UIManager* ui = UIManager::Current()) ui->ClosePanel(PanelName);
+    if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
     GameManager::Instance()->NextLevel();
     GameRoot::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);

@@ -32,7 +32,6 @@ class FinishedPanel : public BasePanel {
     engine::Ref<engine::Button> btn_Next, btn_Tap, btn_Left, btn_Rigth;
 
     // --- by code ---
-    engine::Ref<engine::Text> txt_BtnContent;
     PlayerData* mPlayerData = nullptr;
     int stage = 0;
 

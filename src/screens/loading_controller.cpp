@@ -23,7 +23,7 @@ void LoadingController::Update() {
     if (prgValue < 1.0f) return;
     isUpdate = false;
     GameRoot::Instance()->EnterGameLevel();
-    if (UIManager* ui = UIManager::Current()) ui->ClosePanel(LoadingPanel::PanelName);
+    if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(LoadingPanel::PanelName);
     Destroy();
 }
 

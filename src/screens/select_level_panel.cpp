@@ -94,11 +94,11 @@ void SelectLevelPanel::LayOutButton(engine::Node* button, int index) const {
 void SelectLevelPanel::OnChooseLevel(int id) {
     GameRoot::Instance()->GetPlayerData().levelId = id;
     GameManager::Instance()->LoadGame();
-    if (UIManager* ui = UIManager::Current()) ui->ClosePanel(PanelName);
+    if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
 }
 
 void SelectLevelPanel::OnClickClose() {
-    if (UIManager* ui = UIManager::Current()) ui->ClosePanel(PanelName);
+    if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
 }
 
 }  // namespace cubefill

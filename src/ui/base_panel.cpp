@@ -17,22 +17,22 @@ PopupMaskMgr* MaskOf(const UIManager* manager) {
 
 void BasePanel::OnEnter() {
     GetNode()->SetActive(true);
-    mUIManager = UIManager::Current();
+    mUIManager = UIManager::Instance();
     if (panelInfo.type == PanelType::PopUp)
-        if (PopupMaskMgr* mask = MaskOf(UIManager::Current()))
+        if (PopupMaskMgr* mask = MaskOf(UIManager::Instance()))
             mask->SetMaskWnd(GetNode(), panelInfo.lucenyType);
 }
 
 void BasePanel::OnExit() {
     GetNode()->SetActive(false);
     if (panelInfo.type == PanelType::PopUp)
-        if (PopupMaskMgr* mask = MaskOf(UIManager::Current())) mask->CancleMaskWnd();
+        if (PopupMaskMgr* mask = MaskOf(UIManager::Instance())) mask->CancleMaskWnd();
 }
 
 void BasePanel::OnResume() {
     GetNode()->SetActive(true);
     if (panelInfo.type == PanelType::PopUp)
-        if (PopupMaskMgr* mask = MaskOf(UIManager::Current()))
+        if (PopupMaskMgr* mask = MaskOf(UIManager::Instance()))
             mask->SetMaskWnd(GetNode(), panelInfo.lucenyType);
 }
 
@@ -54,13 +54,13 @@ void BasePanel::RigisterBtnOnClick(engine::Node* btn, VoidDelegate del) {
 }
 
 void BasePanel::OpenPanel(const std::string& name) {
-    if (UIManager* manager = UIManager::Current()) manager->ShowPanel(name);
+    if (UIManager* manager = UIManager::Instance()) manager->ShowPanel(name);
 }
 
 void BasePanel::ClosePanel() {
     const std::string name = TypeName();
     engine::Log::Info(name);
-    if (UIManager* manager = UIManager::Current()) manager->ClosePanel(name);
+    if (UIManager* manager = UIManager::Instance()) manager->ClosePanel(name);
 }
 
 std::string BasePanel::GetLocalizationText(const std::string& id) const {

@@ -14,7 +14,6 @@ UIManager::PanelRef::PanelRef(IBasePanel* panel)
     : component_(dynamic_cast<engine::Component*>(panel)), panel_(panel) {}
 
 void UIManager::Init() {
-    instance = this;
     engine::Node* node = GetNode();
     traRoot = node->Find(UIStringDefine::canvasPath);
     engine::Node* canvas = traRoot.Get();

@@ -38,8 +38,6 @@ class UIManager : public ComponentSingleton<UIManager> {
     };
 
     void Init();
-    // The manager Init ran on, or null.
-    static UIManager* Current() { return instance.Get(); }
 
     void ShowPanel(const std::string& panelName);
     void ClosePanel(const std::string& panelName);
@@ -73,8 +71,6 @@ class UIManager : public ComponentSingleton<UIManager> {
     void CloseNormal(const std::string& panelName);
     void CloseReverseChange();
     void CloseHideOther(const std::string& panelName);
-
-    static inline engine::Ref<UIManager> instance;
 
     std::map<std::string, PanelRef> cachePanels;
     // In the order shown, as the lifecycle calls that walk them go.

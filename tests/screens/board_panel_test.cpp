@@ -251,7 +251,7 @@ TEST_F(BoardPanelTest, LevelsButtonOpensTheLevelList) {
     panel->OnClickSettingBtn();
     Frames(20);
     TapUI(panel->btn_Levels->GetNode());
-    EXPECT_TRUE(UIManager::Current()->IsShown(SelectLevelPanel::PanelName));
+    EXPECT_TRUE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
     EXPECT_FALSE(panel->settingState);
 }
 
@@ -298,8 +298,8 @@ TEST_F(BoardPanelTest, GuideHandLoopsFromTheTrayBlockToTheBoard) {
     const glm::vec3 from(0.0f, 0.0f, -6.0f), to(2.0f, 0.0f, 2.5f);
     panel->GuideHand(from, to);
     engine::Node* hand = panel->img_Hand->GetNode();
-    const glm::vec2 start = UIManager::Current()->World2UI(from);
-    const glm::vec2 end = UIManager::Current()->World2UI(to);
+    const glm::vec2 start = UIManager::Instance()->World2UI(from);
+    const glm::vec2 end = UIManager::Instance()->World2UI(to);
     EXPECT_TRUE(Shown(hand));
     EXPECT_NEAR(hand->LocalPosition().x, start.x, 1e-3f);
     Frames(62);

@@ -22,7 +22,7 @@ class FinishedPanelTest : public ScreensTest {
         if (!ads) NoAds();
         Frames(121);
         if (waitForAdGate) OpenAdGate();
-        UIManager::Current()->ShowPanel(FinishedPanel::PanelName);
+        UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
         return PanelOf<FinishedPanel>(FinishedPanel::PanelName);
     }
 
@@ -88,12 +88,12 @@ TEST_F(FinishedPanelTest, AnAllowedInterstitialHoldsTheFlyInBack) {
 TEST_F(FinishedPanelTest, NextClosesTheScreenAndLoadsTheNextLevelSaved) {
     FinishedPanel* panel = Finish(6, false);
     ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(UIManager::Current()->IsShown(BoardPanel::PanelName) &&
+    EXPECT_FALSE(UIManager::Instance()->IsShown(BoardPanel::PanelName) &&
                  PanelOf<BoardPanel>(BoardPanel::PanelName)->GetNode()->ActiveInHierarchy());
     Frames(65);
     TapUI(panel->btn_Next->GetNode());
     EXPECT_EQ(Stat("Level_Next", 6), 1);
-    EXPECT_FALSE(UIManager::Current()->IsShown(FinishedPanel::PanelName));
+    EXPECT_FALSE(UIManager::Instance()->IsShown(FinishedPanel::PanelName));
     EXPECT_EQ(Root()->GetPlayerData().levelId, 7);
     EXPECT_EQ(LoadPlayerData().levelId, 7);
     EXPECT_TRUE(PanelOf<BoardPanel>(BoardPanel::PanelName)->GetNode()->ActiveInHierarchy());

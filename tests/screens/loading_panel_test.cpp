@@ -33,15 +33,15 @@ TEST_F(LoadingTest, ProgressReachesOneAtFrame120AndEntersTheLevelThen) {
     EXPECT_NEAR(values[59], 0.5f, 1e-4f);
     EXPECT_NEAR(panel->img_Prg->FillAmount(), values.back(), 1e-6f);
     EXPECT_NE(world.FindFirstActive<LoadingController>(), nullptr);
-    EXPECT_FALSE(UIManager::Current()->IsShown(BoardPanel::PanelName));
+    EXPECT_FALSE(UIManager::Instance()->IsShown(BoardPanel::PanelName));
 
     Frames(1);
     ASSERT_EQ(values.size(), 120u);
     EXPECT_GE(values.back(), 1.0f);
     EXPECT_FLOAT_EQ(panel->img_Prg->FillAmount(), 1.0f);
-    EXPECT_TRUE(UIManager::Current()->IsShown(BoardPanel::PanelName));
-    EXPECT_TRUE(UIManager::Current()->IsShown(NoticePanel::PanelName));
-    EXPECT_FALSE(UIManager::Current()->IsShown(LoadingPanel::PanelName));
+    EXPECT_TRUE(UIManager::Instance()->IsShown(BoardPanel::PanelName));
+    EXPECT_TRUE(UIManager::Instance()->IsShown(NoticePanel::PanelName));
+    EXPECT_FALSE(UIManager::Instance()->IsShown(LoadingPanel::PanelName));
     EXPECT_FALSE(Shown(panel));
     EXPECT_EQ(world.FindFirstActive<LoadingController>(), nullptr);
 

@@ -18,7 +18,7 @@ class ScreensTest : public GameFixture {
   protected:
     template <class Panel>
     Panel* PanelOf(const std::string& name) const {
-        UIManager* ui = UIManager::Current();
+        UIManager* ui = UIManager::Instance();
         return ui ? dynamic_cast<Panel*>(ui->CachedPanel(name)) : nullptr;
     }
 

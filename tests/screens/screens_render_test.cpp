@@ -124,7 +124,7 @@ TEST_F(ScreensRenderTest, LevelCompleteScreen) {
     Boot(player, 540, 960);
     NoAds();
     Frames(121);
-    UIManager::Current()->ShowPanel(FinishedPanel::PanelName);
+    UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
     FinishedPanel* panel = PanelOf<FinishedPanel>(FinishedPanel::PanelName);
     ASSERT_NE(panel, nullptr);
     Frames(90);

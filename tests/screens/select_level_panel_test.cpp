@@ -35,7 +35,7 @@ class SelectLevelPanelTest : public ScreensTest {
     }
 
     SelectLevelPanel* Open() {
-        UIManager::Current()->ShowPanel(SelectLevelPanel::PanelName);
+        UIManager::Instance()->ShowPanel(SelectLevelPanel::PanelName);
         return PanelOf<SelectLevelPanel>(SelectLevelPanel::PanelName);
     }
 
@@ -80,7 +80,7 @@ TEST_F(SelectLevelPanelTest, ThirtyLevelsGiveThirtyNumberedButtons) {
 TEST_F(SelectLevelPanelTest, ReopeningRebuildsWithoutDuplicates) {
     SelectLevelPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
-    UIManager::Current()->ClosePanel(SelectLevelPanel::PanelName);
+    UIManager::Instance()->ClosePanel(SelectLevelPanel::PanelName);
     Frames(1);
     Open();
     Frames(1);
@@ -99,7 +99,7 @@ TEST_F(SelectLevelPanelTest, ChoosingALevelLoadsItAndCloses) {
     Frames(1);
     TapUI(Buttons(panel)[6]);
     EXPECT_EQ(Root()->GetPlayerData().levelId, 7);
-    EXPECT_FALSE(UIManager::Current()->IsShown(SelectLevelPanel::PanelName));
+    EXPECT_FALSE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
     EXPECT_EQ(Game()->levelModel->LevelId(), 7);
 }
 
@@ -107,7 +107,7 @@ TEST_F(SelectLevelPanelTest, CloseButtonCloses) {
     SelectLevelPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
     TapUI(panel->mCloseBtn->GetNode());
-    EXPECT_FALSE(UIManager::Current()->IsShown(SelectLevelPanel::PanelName));
+    EXPECT_FALSE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
     EXPECT_EQ(Root()->GetPlayerData().levelId, 1);
 }
 
