@@ -167,6 +167,7 @@ TEST(SdkBundleConfigTest, ShippedRecordIsValid) {
 TEST_F(SdkFacadeTest, FirstFrameReadsTheRecordAndStartsTheServices) {
     Start();
     EXPECT_TRUE(facade->AdsEnabled());
+    EXPECT_EQ(facade->StatsAppId(), "test-stats-app");
     EXPECT_EQ(facade->AdSdkKey(), "test-sdk-key");
     EXPECT_EQ(facade->InserStartLevelNum(), 3);
     EXPECT_EQ(facade->InserIntervalLevelNum(), 2);
