@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ads/ad_overlay.h"
+#include "core/dev_mode.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
 #include "engine/engine_components.h"
@@ -22,7 +23,6 @@
 #include "engine/scene/world.h"
 #include "game/autoplay_bot.h"
 #include "game/content_check.h"
-#include "game/dev_mode.h"
 #include "game/game_components.h"
 #include "game/game_root.h"
 #include "game/level_preview.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/map_manager.h"
+#include "camera/camera_adaptation.h"
 #include "engine/audio/audio_device.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
@@ -18,8 +19,7 @@
 #include "game/game_components.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
-#include "game/player_data.h"
-#include "input/camera_adaptation.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

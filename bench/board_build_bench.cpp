@@ -8,8 +8,8 @@
 
 #include "alloc_counter.h"
 #include "bench_game.h"
-#include "game/level_model.h"
 #include "leveldata/level_manager.h"
+#include "leveldata/level_model.h"
 #include "resources/object_manager.h"
 
 using namespace cubefill;

@@ -28,9 +28,9 @@
 #include "game/game_components.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
-#include "game/player_data.h"
 #include "game/start_scene.h"
 #include "input/touch_manager.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

@@ -16,9 +16,9 @@
 #include "engine/platform/window.h"
 #include "engine/render/gl/renderer.h"
 #include "engine/scene/world.h"
-#include "game/level_model.h"
 #include "game/level_preview.h"
 #include "leveldata/level_manager.h"
+#include "leveldata/level_model.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_adaptation.h"
 #include "engine/audio/audio_device.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
@@ -18,10 +19,9 @@
 #include "game/game_components.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
-#include "game/player_data.h"
-#include "input/camera_adaptation.h"
 #include "leveldata/level_manager.h"
 #include "resources/object_manager.h"
+#include "save/player_data.h"
 #include "showcase/display_stand.h"
 
 using namespace cubefill;

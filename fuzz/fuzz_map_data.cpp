@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_common.h"
-#include "game/level_model.h"
+#include "leveldata/level_model.h"
 #include "leveldata/map_data.h"
 
 using namespace cubefill;

@@ -7,7 +7,7 @@
 
 #include "engine/store/settings_store.h"
 #include "fuzz_common.h"
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/scene/world.h"
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 namespace cubefill {
 

@@ -12,9 +12,10 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/tween/tweens.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
 #include "resources/object_manager.h"
+#include "save/player_data.h"
 
 namespace cubefill {
 
@@ -121,7 +122,8 @@ void BlockItem::PlaceCube(float timer) {
     node->SetLocalScale({s, s, s});
     node->SetActive(true);
 
-    GameManager::Instance()->blockCount -= 1;
+    LevelFlow* flow = LevelFlow::Instance();
+    flow->SetBlockCount(flow->BlockCount() - 1);
 
     engine::SequenceHandle sequence = engine::Tweens::Sequence();
     for (size_t i = node->ChildCount(); i-- > 0;) {
@@ -131,11 +133,11 @@ void BlockItem::PlaceCube(float timer) {
     }
     sequence.Insert(0.0f, engine::Tweens::MoveY(node, 0.0f, timer));
 
-    PlayerData& player = GameRoot::Instance()->GetPlayerData();
+    PlayerData& player = GameHost::Instance()->GetPlayerData();
     if (!player.IsAttributionOnceStart) {
         SDKFacade::Instance()->SendAttributionEvent("First_Start");
         player.IsAttributionOnceStart = true;
-        GameRoot::Instance()->SaveData();
+        GameHost::Instance()->SaveData();
     }
 
     sequence.OnComplete([this] { FinishPlacement(); });
@@ -196,11 +198,11 @@ void BlockItem::Reset(const Vector3& position) {
     animation_ = sequence;
 
     AudioManager::Instance()->PlayUIAudio(board_keys::kWrongSound);
-    PlayerData& player = GameRoot::Instance()->GetPlayerData();
+    PlayerData& player = GameHost::Instance()->GetPlayerData();
     SDKFacade::Instance()->StatisticsEvent("Level_Error", "Value",
                                            SDKFacade::LevelIDConvertToNum(player.levelId));
     player.ErrorCount += 1;
-    GameRoot::Instance()->SaveData();
+    GameHost::Instance()->SaveData();
     if (player.ErrorCount == 2) EventCenter::Broadcast("ShowGuide_2");
 }
 

@@ -16,10 +16,12 @@
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
+#include "leveldata/level_model.h"
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
+#include "save/player_data.h"
 
 namespace cubefill {
 
@@ -127,8 +129,8 @@ void MapManager::CreateBlankCube(const MapData& mapData) {
     StartPos = {mapOrigin_.x - static_cast<float>(startX) - 0.5f, mapOrigin_.y,
                 mapOrigin_.z - static_cast<float>(startY) - 0.5f};
 
-    GameManager* game = GameManager::Instance();
-    if (game && game->levelModel) game->SetBgPosAndMat(game->levelModel->BGPosition(), BackMat);
+    LevelFlow* flow = LevelFlow::Instance();
+    if (flow && flow->Level()) flow->SetBgPosAndMat(flow->Level()->BGPosition(), BackMat);
 }
 
 void MapManager::CreateFloor(const Point& cell, const Vector3& position, const std::string& matName,
@@ -202,7 +204,7 @@ engine::Material* MapManager::GetRamdomBgMat(const MapData& mapData) {
         return ResourceManager::Instance()->LoadResource<engine::Material>(
             std::string(board_keys::kBgFolder) + name);
     };
-    if (GameRoot::Instance()->GetPlayerData().levelId == 1) return load("beijing_B");
+    if (GameHost::Instance()->GetPlayerData().levelId == 1) return load("beijing_B");
 
     engine::Material* candidates[std::size(kBackgrounds)];
     size_t count = 0;
@@ -355,8 +357,8 @@ void MapManager::PushBlockItem(BlockItem* item) {
     if (!item) return;
     engine::Node* node = item->GetNode();
     item->IsVerify = false;
-    GameRoot* root = GameRoot::Instance();
-    node->SetParent(root ? root->GetNode() : nullptr, true);
+    GameHost* host = GameHost::Instance();
+    node->SetParent(host ? host->KeptNode() : nullptr, true);
     // Parked items are empty; switched off, their trigger boxes stay out of the ray casts.
     node->SetActive(false);
     blockPool.push(item);

@@ -7,14 +7,14 @@
 #include "board/board_keys.h"
 #include "board/drag_cube.h"
 #include "board/map_manager.h"
+#include "camera/camera_adaptation.h"
 #include "core/timer_sys.h"
 #include "engine/camera/camera.h"
 #include "engine/core/random.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/tween/tweens.h"
-#include "game/game_manager.h"
-#include "input/camera_adaptation.h"
+#include "flow/level_flow.h"
 #include "resources/resource_manager.h"
 
 namespace cubefill {
@@ -27,7 +27,8 @@ void MapManager::HideAllFallBlocks() {
 }
 
 void MapManager::ReadWaveFallBlock(const std::vector<Block>& blocks) {
-    GameManager::Instance()->blockCount += static_cast<int>(blocks.size());
+    LevelFlow* flow = LevelFlow::Instance();
+    flow->SetBlockCount(flow->BlockCount() + static_cast<int>(blocks.size()));
 
     for (BlockItem* item : prePlaceBlockItems) {
         engine::Node* node = item->GetNode();
@@ -63,28 +64,26 @@ void MapManager::ReadWaveFallBlock(int count, bool /*f*/) {
         return glm::distance(a->targetPos, home) < glm::distance(b->targetPos, home);
     });
 
-    GameManager* game = GameManager::Instance();
-    game->blockCount = 0;
     const size_t take = std::min(fallBlocks.size(), static_cast<size_t>(std::max(count, 0)));
     for (size_t i = 0; i < take; ++i) {
         CurrentBlockItems.push_back(fallBlocks[i]);
         prePlaceBlockItems.push_back(fallBlocks[i]);
-        game->blockCount += 1;
     }
+    LevelFlow::Instance()->SetBlockCount(static_cast<int>(take));
     fallBlocks.erase(fallBlocks.begin(), fallBlocks.begin() + static_cast<std::ptrdiff_t>(take));
 }
 
 void MapManager::LoadWaveFallBlock(int /*index*/) {
-    GameManager* game = GameManager::Instance();
+    LevelFlow* flow = LevelFlow::Instance();
     if (CurrentBlockItems.empty()) {
         BackPlaceCubeColor();
-        game->GameEnd();
+        flow->GameEnd();
         return;
     }
-    if (game->isFirstStart)
+    if (flow->IsFirstStart())
         if (engine::Camera* camera = engine::Camera::Main())
             if (auto* fitting = camera->GetNode()->GetComponent<CameraAdaptation>()) fitting->SetValue();
-    if (game->mDragCube) game->mDragCube->ChangeChild(CurrentBlockItems, false);
+    if (DragCube* tray = flow->Tray()) tray->ChangeChild(CurrentBlockItems, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -99,7 +98,7 @@ void MapManager::Filling() {
         floor->SetActive(false);
         FillerDict[cell] = filler;
     }
-    const double delay = GameManager::Instance()->isFirstStart ? 0.5 : 0.0;
+    const double delay = LevelFlow::Instance()->IsFirstStart() ? 0.5 : 0.0;
     const int generation = boardGeneration_;
     TimerSys::Instance()->AddTimeTask(
         [this, generation](int) {
@@ -129,7 +128,7 @@ void MapManager::PlaceBlockItem(BlockItem* item) {
         }
         fangzhiLst.push_back(cell);
     }
-    if (CurrentBlockItems.empty()) GameManager::Instance()->NextWave();
+    if (CurrentBlockItems.empty()) LevelFlow::Instance()->NextWave();
 }
 
 void MapManager::BackPlaceCubeColor() {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "engine/assets/asset.h"
-#include "game/level_model.h"
 #include "leveldata/level_id_data.h"
 #include "leveldata/level_manager.h"
+#include "leveldata/level_model.h"
 #include "leveldata/material_data.h"
 #include "resources/asset_bundle_manager.h"
 #include "resources/config_manager.h"

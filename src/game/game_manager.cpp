@@ -8,15 +8,15 @@
 #include "board/block_item.h"
 #include "board/drag_cube.h"
 #include "board/map_manager.h"
+#include "camera/camera_adaptation.h"
+#include "core/dev_mode.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
-#include "game/dev_mode.h"
 #include "game/game_root.h"
-#include "input/camera_adaptation.h"
 #include "resources/object_manager.h"
 #include "showcase/display_stand.h"
 #include "ui/ui_manager.h"
@@ -30,6 +30,11 @@ constexpr const char* kStand = "Assets_puzzle/Prefabs/Zhanshi/zhuanchang";
 constexpr const char* kBoardPanel = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
 constexpr const char* kFinishedPanel = "Assets_puzzle/UGUI/Prefabs/FinishedPanel";
 constexpr const char* kSuccessSound = "Assets_puzzle/Wav/success.mp3";
+
+// The board, the camera fitting, the touch input and the screens reach the level flow as LevelFlow,
+// found or made the way GameManager::Instance does it.
+[[maybe_unused]] const bool kProvidedAsLevelFlow =
+    (LevelFlow::Provide([]() -> LevelFlow* { return GameManager::Instance(); }), true);
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 #include "core/common_tools.h"
 #include "core/component_singleton.h"
 #include "engine/scene/object.h"
-#include "game/level_model.h"
+#include "flow/level_flow.h"
+#include "leveldata/level_model.h"
 #include "leveldata/map_data.h"
 
 namespace engine {
@@ -25,9 +26,12 @@ struct PlayerData;
 // Runs the game from one level to the next: builds the nodes every level reuses, loads a level's model
 // and board, deals its waves with praise between them, ends it with the showcase sequence and the
 // level-complete screen, and moves on (next level, retry, or a level picked on the level list).
-class GameManager : public ComponentSingleton<GameManager> {
+// The parts it builds reach it as their LevelFlow.
+class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
   public:
     static inline const Vector3 GROUP_POSITION{0.0f, 1.0f, -13.0f};
+
+    using ComponentSingleton<GameManager>::Instance;
 
     GameManager();
     ~GameManager() override;
@@ -35,19 +39,19 @@ class GameManager : public ComponentSingleton<GameManager> {
     void InitGame();
     // Loads level mPlayerData->levelId. A level whose content is broken is reported (log and notice)
     // and the player is offered the next one instead of being left on an empty board.
-    void LoadGame();
+    void LoadGame() override;
     void InitLevelData(const MapData& data);
-    void GameStart();
-    void NextWave();
+    void GameStart() override;
+    void NextWave() override;
     void YanzhengGuide();
-    void GameEnd();
+    void GameEnd() override;
     void PlayGuochang();
-    void Fly();
-    void NextLevel();
-    void RetryLevel();
-    void GameTips();
+    void Fly() override;
+    void NextLevel() override;
+    void RetryLevel() override;
+    void GameTips() override;
     void ResetCamera();
-    void SetBgPosAndMat(const Vector3& pos, engine::Material* material);
+    void SetBgPosAndMat(const Vector3& pos, engine::Material* material) override;
 
     PlayerData* mPlayerData = nullptr;
     engine::Node* sceneGo = nullptr;
@@ -68,6 +72,14 @@ class GameManager : public ComponentSingleton<GameManager> {
 
     // The level the board shows now came from a good map (false after a load that failed).
     bool LevelLoaded() const { return levelLoaded_; }
+
+    int BlockCount() const override { return blockCount; }
+    void SetBlockCount(int count) override { blockCount = count; }
+    bool IsFirstStart() const override { return isFirstStart; }
+    int WaveIndex() const override { return index; }
+    const LevelModel* Level() const override { return levelModel.get(); }
+    MapManager* Board() const override { return mMapManager.get(); }
+    DragCube* Tray() const override { return mDragCube; }
 
   protected:
     void Update() override;

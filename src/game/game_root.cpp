@@ -37,6 +37,15 @@ constexpr const char* kGameFont = "Assets_puzzle/Fonts/DejaVuSans.ttf";
 // The live root, without creating one: feedback asked for outside a running game does nothing.
 engine::Ref<GameRoot> liveRoot;
 
+// The board, the touch input, the screens and the showcase reach the root as GameHost.
+GameHost* RootInstance() {
+    return GameRoot::Instance();
+}
+GameHost* LiveRoot() {
+    return liveRoot.Get();
+}
+[[maybe_unused]] const bool kProvidedAsGameHost = (GameHost::Provide({&RootInstance, &LiveRoot}), true);
+
 }  // namespace
 
 void GameRoot::Awake() {
@@ -117,11 +126,6 @@ bool GameRoot::SaveData() {
 
 void GameRoot::LoadData() {
     mPlayerData = LoadPlayerData();
-}
-
-void GameRoot::Haptic(engine::HapticFeedback kind) {
-    GameRoot* root = liveRoot.Get();
-    if (root && root->mPlayerData.IsVibration) engine::Haptics::Play(kind);
 }
 
 void GameRoot::ShowAppReview() {

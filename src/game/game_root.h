@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/component_singleton.h"
-#include "engine/platform/haptics.h"
 #include "engine/scene/object.h"
-#include "game/player_data.h"
+#include "flow/game_host.h"
+#include "save/player_data.h"
 
 namespace engine {
 class Font;
@@ -17,23 +17,25 @@ namespace cubefill {
 // The component the whole game starts from. Its creation step builds the frameworks in their fixed
 // order, loads the player data and the level catalogue and puts the loading screen up; its first frame
 // creates the level flow. It owns the run's one PlayerData and is the only writer of the stored copy.
-class GameRoot : public ComponentSingleton<GameRoot> {
+// The parts below the game reach it as their GameHost.
+class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
   public:
     static constexpr const char* PlayerDataName = "PlayerData";
 
-    PlayerData& GetPlayerData() { return mPlayerData; }
+    using ComponentSingleton<GameRoot>::Instance;
+
+    PlayerData& GetPlayerData() override { return mPlayerData; }
     void SetPlayerData(const PlayerData& data) { mPlayerData = data; }
 
     // Writes the player data to the settings store and flushes it; false when the store refused.
-    bool SaveData();
+    bool SaveData() override;
     void LoadData();
     // Called once, by the loading controller, when the loading bar is full.
-    void EnterGameLevel();
-    void PlayBgMusic();
-    // Plays the feedback only while the player has vibration on.
-    static void Haptic(engine::HapticFeedback kind = engine::HapticFeedback::LightImpact);
-    void ShowAppReview();
-    void OnShowSelectLevel() {}
+    void EnterGameLevel() override;
+    void PlayBgMusic() override;
+    void ShowAppReview() override;
+    void OnShowSelectLevel() override {}
+    engine::Node* KeptNode() override { return GetNode(); }
 
     // The review prompt shown now, or null.
     engine::Node* AppReviewNode() const { return appReviewGo.Get(); }

@@ -1,11 +1,11 @@
 #include "game/start_scene.h"
 
+#include "camera/camera_adaptation.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/render/light.h"
 #include "engine/scene/world.h"
 #include "game/game_root.h"
-#include "input/camera_adaptation.h"
 
 namespace cubefill {
 

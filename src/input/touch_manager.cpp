@@ -13,8 +13,9 @@
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui_raycast.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
+#include "save/player_data.h"
 
 namespace cubefill {
 
@@ -109,7 +110,7 @@ void TouchManager::Press() {
     dragUses_ = block->Uses();
     mIsDrag = true;
     OnClickEnter();
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
 }
 
 void TouchManager::OnClickEnter() {
@@ -124,10 +125,10 @@ void TouchManager::OnClickEnter() {
     const float camY = camera->GetNode()->Position().y;
     targetPos = {w.x, 0.1f, w.z + 2.0f + (camY - 20.0f) * 0.2f - block->bottom};
 
-    GameManager* game = GameManager::Instance();
-    const int levelId = GameRoot::Instance()->GetPlayerData().levelId;
-    if (game && ShowsGuideContour(levelId, game->index, game->blockCount) && game->mMapManager)
-        game->mMapManager->ShowContour(block);
+    LevelFlow* flow = LevelFlow::Instance();
+    const int levelId = GameHost::Instance()->GetPlayerData().levelId;
+    if (flow && ShowsGuideContour(levelId, flow->WaveIndex(), flow->BlockCount()) && flow->Board())
+        flow->Board()->ShowContour(block);
 
     block->isClick = false;
     EventCenter::Broadcast("CloseGuide");
@@ -181,9 +182,9 @@ void TouchManager::OnClickExit() {
     block->IsVerify = false;
     block->Reset(startPos);
     mDragTransform = nullptr;
-    GameManager* game = GameManager::Instance();
-    if (game && game->mMapManager) game->mMapManager->HideContour();
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    LevelFlow* flow = LevelFlow::Instance();
+    if (flow && flow->Board()) flow->Board()->HideContour();
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
 }
 
 }  // namespace cubefill

@@ -5,6 +5,7 @@
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
 #include "board/map_manager.h"
+#include "core/dev_mode.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/anim/animation.h"
@@ -19,12 +20,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/dev_mode.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
 #include "input/touch_manager.h"
 #include "leveldata/level_manager.h"
 #include "resources/resource_manager.h"
+#include "save/player_data.h"
 #include "ui/ui_manager.h"
 
 namespace cubefill {
@@ -91,7 +92,7 @@ std::string BoardPanel::IntroductionText(const std::string& showName) {
 }
 
 int BoardPanel::LevelId() const {
-    return mPlayerData ? mPlayerData->levelId : GameRoot::Instance()->GetPlayerData().levelId;
+    return mPlayerData ? mPlayerData->levelId : GameHost::Instance()->GetPlayerData().levelId;
 }
 
 BoardPanel::BoardPanel() {
@@ -107,7 +108,7 @@ void BoardPanel::Awake() {
     if (btn_Sound) img_Sound = btn_Sound->GetComponent<engine::Image>();
     if (btn_Vibration) img_Vibration = btn_Vibration->GetComponent<engine::Image>();
     if (btn_Start) txt_Start = btn_Start->GetNode()->GetComponentInChildren<engine::Text>(true);
-    mPlayerData = &GameRoot::Instance()->GetPlayerData();
+    mPlayerData = &GameHost::Instance()->GetPlayerData();
 
     if (engine::Node* label = NodeOf(txt_Start.Get())) {
         startTween = engine::Tweens::Sequence()
@@ -221,7 +222,7 @@ void BoardPanel::OnEnter() {
     SetShown(btn_Start.Get(), false);
     if (engine::Node* label = NodeOf(txt_Introduction.Get())) SetShown(label->Parent(), false);
     SetShown(txt_Praise.Get(), false);
-    mPlayerData = &GameRoot::Instance()->GetPlayerData();
+    mPlayerData = &GameHost::Instance()->GetPlayerData();
     SetVibrationIcon();
     SetSoundIcon();
     UpdateTipBtnState();
@@ -256,8 +257,7 @@ void BoardPanel::UpdateTipBtnState() {
 void BoardPanel::PreStartGame() {
     SetShown(obj_LoadFailed.Get(), false);
     const int levelId = LevelId();
-    GameManager* game = GameManager::Instance();
-    if (game->isFirstStart) {
+    if (LevelFlow::Instance()->IsFirstStart()) {
         SetShown(btn_Hint.Get(), false);
         SetShown(btn_Skip.Get(), false);
         SetShown(btn_Retry.Get(), false);
@@ -265,7 +265,7 @@ void BoardPanel::PreStartGame() {
         // offered a second start.
         if (levelId != 1)
             After(this, 1.0, [](BoardPanel& p) {
-                if (GameManager::Instance()->isFirstStart) SetShown(p.btn_Start.Get(), true);
+                if (LevelFlow::Instance()->IsFirstStart()) SetShown(p.btn_Start.Get(), true);
             });
     } else {
         SetShown(btn_Hint.Get(), true);
@@ -282,8 +282,8 @@ void BoardPanel::PreStartGame() {
         img_Introduction.Get(), false);
 
     After(this, 1.5, [](BoardPanel& p) {
-        GameManager* flow = GameManager::Instance();
-        if (p.LevelId() == 1 && flow->isFirstStart) {
+        LevelFlow* flow = LevelFlow::Instance();
+        if (p.LevelId() == 1 && flow->IsFirstStart()) {
             p.PopInButtons();
             SetShown(p.btn_Start.Get(), false);
             flow->GameStart();
@@ -298,14 +298,14 @@ void BoardPanel::PopInButtons() {
 }
 
 void BoardPanel::ClickFeedback() {
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
 }
 
 void BoardPanel::OnClickStartBtn() {
     PopInButtons();
     SetShown(btn_Start.Get(), false);
-    GameManager::Instance()->GameStart();
+    LevelFlow::Instance()->GameStart();
     ClickFeedback();
 }
 
@@ -458,7 +458,7 @@ void BoardPanel::OnClickTipsBtn() {
         }
     } else {
         mPlayerData->TipCount -= 1;
-        GameRoot::Instance()->SaveData();
+        GameHost::Instance()->SaveData();
         OnTipEvent();
     }
     After(this, 1.0, [](BoardPanel& p) { p.isClickTip = true; });
@@ -467,7 +467,7 @@ void BoardPanel::OnClickTipsBtn() {
 
 void BoardPanel::OnTipEvent() {
     UpdateTipBtnState();
-    GameManager::Instance()->GameTips();
+    LevelFlow::Instance()->GameTips();
     Stat("Level_Tips", LevelId());
 }
 
@@ -483,8 +483,7 @@ void BoardPanel::OnLevelSkip() {
     EventCenter::Broadcast("CloseGuide");
     Stat("Level_Skip", LevelId());
     After(this, 0.5, [](BoardPanel&) {
-        if (GameManager* game = GameManager::Instance(); game && game->mMapManager)
-            game->mMapManager->PlaceAllBlock();
+        if (LevelFlow* flow = LevelFlow::Instance(); flow && flow->Board()) flow->Board()->PlaceAllBlock();
     });
 }
 
@@ -492,7 +491,7 @@ void BoardPanel::OnClickRetryBtn() {
     if (!IsCanRetry) return;
     IsCanRetry = false;
     After(this, 1.0, [](BoardPanel& p) { p.IsCanRetry = true; });
-    GameManager::Instance()->RetryLevel();
+    LevelFlow::Instance()->RetryLevel();
     ClickFeedback();
 }
 
@@ -513,16 +512,16 @@ void BoardPanel::OnFoldSettingEvent() {
 void BoardPanel::OnClickVibrationBtn() {
     mPlayerData->IsVibration = !mPlayerData->IsVibration;
     SetVibrationIcon();
-    GameRoot::Instance()->SaveData();
+    GameHost::Instance()->SaveData();
     ClickFeedback();
 }
 
 void BoardPanel::OnClickSoundBtn() {
     mPlayerData->IsSound = !mPlayerData->IsSound;
     SetSoundIcon();
-    GameRoot::Instance()->SaveData();
+    GameHost::Instance()->SaveData();
     if (mPlayerData->IsSound) {
-        GameRoot::Instance()->PlayBgMusic();
+        GameHost::Instance()->PlayBgMusic();
     } else {
         AudioManager::Instance()->StopBackgroundMusic();
     }
@@ -549,7 +548,7 @@ void BoardPanel::OnLevelLoadFailed(const std::string& reason) {
 void BoardPanel::OnClickLoadFailedNext() {
     SetShown(obj_LoadFailed.Get(), false);
     ClickFeedback();
-    GameManager::Instance()->NextLevel();
+    LevelFlow::Instance()->NextLevel();
 }
 
 void BoardPanel::OnSaveFailed() {
@@ -581,7 +580,7 @@ bool BoardPanel::ChangeImageSprite(const std::string& path, engine::Image* img, 
 }
 
 void BoardPanel::OnForceSkip() {
-    GameRoot::Instance()->OnShowSelectLevel();
+    GameHost::Instance()->OnShowSelectLevel();
 }
 
 }  // namespace cubefill

@@ -11,8 +11,9 @@
 #include "engine/tween/tweens.h"
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
+#include "save/player_data.h"
 #include "ui/ui_manager.h"
 
 namespace cubefill {
@@ -48,7 +49,7 @@ void FinishedPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::HideOther;
     panelInfo.lucenyType = PanelLucenyType::Lucency;
-    mPlayerData = &GameRoot::Instance()->GetPlayerData();
+    mPlayerData = &GameHost::Instance()->GetPlayerData();
 
     auto hook = [this](const engine::Ref<engine::Button>& button, void (FinishedPanel::*handler)()) {
         engine::Button* b = button.Get();
@@ -83,7 +84,7 @@ void FinishedPanel::OnDestroy() {
 
 void FinishedPanel::OnEnter() {
     BasePanel::OnEnter();
-    mPlayerData = &GameRoot::Instance()->GetPlayerData();
+    mPlayerData = &GameHost::Instance()->GetPlayerData();
     ChangeText("LEVEL " + std::to_string(mPlayerData->levelId));
     if (txt_LevelId)
         if (engine::Node* parent = txt_LevelId->GetNode()->Parent(); parent && parent != GetNode())
@@ -114,7 +115,7 @@ void FinishedPanel::OnTapBtnClick() {
         return;
     }
     Fly();
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
 }
 
 void FinishedPanel::Fly() {
@@ -122,12 +123,12 @@ void FinishedPanel::Fly() {
     UpdateContent();
     SetShown(btn_Tap.Get(), false);
     SetShown(btn_Next.Get(), false);
-    GameManager::Instance()->Fly();
+    LevelFlow::Instance()->Fly();
     After(this, 1.0, [](FinishedPanel& p) {
         SetShown(p.btn_Next.Get(), true);
         const int levelId = p.mPlayerData->levelId;
         if (levelId <= 9 && levelId % 3 == 0)
-            After(&p, 0.5, [](FinishedPanel&) { GameRoot::Instance()->ShowAppReview(); });
+            After(&p, 0.5, [](FinishedPanel&) { GameHost::Instance()->ShowAppReview(); });
     });
 }
 
@@ -135,19 +136,19 @@ void FinishedPanel::OnNextBtnClick() {
     SDKFacade::Instance()->StatisticsEvent("Level_Next", "Value",
                                            SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
-    GameManager::Instance()->NextLevel();
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    LevelFlow::Instance()->NextLevel();
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
 }
 
 void FinishedPanel::OnClickLeftPage() {
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
     EventCenter::Broadcast("OnPage", true);
 }
 
 void FinishedPanel::OnClickRightPage() {
-    GameRoot::Haptic(engine::HapticFeedback::LightImpact);
+    GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
     EventCenter::Broadcast("OnPage", false);
 }

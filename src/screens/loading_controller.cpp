@@ -2,7 +2,7 @@
 
 #include "core/event_center.h"
 #include "engine/scene/world.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
 #include "screens/loading_panel.h"
 #include "ui/ui_manager.h"
 
@@ -22,7 +22,7 @@ void LoadingController::Update() {
     EventCenter::Broadcast<float>("Event_UpdateLoadingPrg", prgValue);
     if (prgValue < 1.0f) return;
     isUpdate = false;
-    GameRoot::Instance()->EnterGameLevel();
+    GameHost::Instance()->EnterGameLevel();
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(LoadingPanel::PanelName);
     Destroy();
 }

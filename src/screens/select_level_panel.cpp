@@ -7,9 +7,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
 #include "leveldata/level_manager.h"
+#include "save/player_data.h"
 #include "ui/ui_manager.h"
 
 namespace cubefill {
@@ -92,8 +93,8 @@ void SelectLevelPanel::LayOutButton(engine::Node* button, int index) const {
 }
 
 void SelectLevelPanel::OnChooseLevel(int id) {
-    GameRoot::Instance()->GetPlayerData().levelId = id;
-    GameManager::Instance()->LoadGame();
+    GameHost::Instance()->GetPlayerData().levelId = id;
+    LevelFlow::Instance()->LoadGame();
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
 }
 

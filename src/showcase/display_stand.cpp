@@ -5,6 +5,7 @@
 
 #include "audio/audio_manager.h"
 #include "core/callback.h"
+#include "core/dev_mode.h"
 #include "core/event_center.h"
 #include "core/timer_sys.h"
 #include "engine/assets/asset.h"
@@ -18,14 +19,14 @@
 #include "engine/scene/world.h"
 #include "engine/timeline/timeline_player.h"
 #include "engine/tween/tweens.h"
-#include "game/dev_mode.h"
-#include "game/game_manager.h"
-#include "game/game_root.h"
-#include "game/player_data.h"
+#include "flow/game_host.h"
+#include "flow/level_flow.h"
 #include "leveldata/level_manager.h"
+#include "leveldata/level_model.h"
 #include "leveldata/map_data.h"
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
+#include "save/player_data.h"
 
 namespace cubefill {
 
@@ -64,8 +65,9 @@ T* Live() {
 }
 
 const std::string* FinishedLevelName() {
-    GameManager* game = Live<GameManager>();
-    return game && game->levelModel ? &game->levelModel->Name() : nullptr;
+    LevelFlow* flow = Live<LevelFlow>();
+    const LevelModel* level = flow ? flow->Level() : nullptr;
+    return level ? &level->Name() : nullptr;
 }
 
 }  // namespace
@@ -139,9 +141,9 @@ void DisplayStand::PreloadBooths() {
     if (!levels) return;
     ResourceManager* cache = ResourceManager::Instance();
     ObjectManager* pools = ObjectManager::Instance();
-    GameRoot* root = Live<GameRoot>();
+    GameHost* host = Live<GameHost>();
     const std::vector<std::string> noneUnlocked;
-    const std::vector<std::string>& unlocked = root ? root->GetPlayerData().UnlockLevelNames : noneUnlocked;
+    const std::vector<std::string>& unlocked = host ? host->GetPlayerData().UnlockLevelNames : noneUnlocked;
     for (const std::vector<std::string>& group : groups_)
         for (const std::string& name : group) {
             const std::string mapPath =
@@ -408,8 +410,8 @@ void DisplayStand::ShowAnim_2() {
             if (stand->zmszParentTrans) stand->zmszParentTrans->SetActive(false);
             stand->SetZsMaterial(name);
             // The level flow saves the player data later.
-            if (GameRoot* root = Live<GameRoot>()) {
-                std::vector<std::string>& unlocked = root->GetPlayerData().UnlockLevelNames;
+            if (GameHost* host = Live<GameHost>()) {
+                std::vector<std::string>& unlocked = host->GetPlayerData().UnlockLevelNames;
                 if (std::find(unlocked.begin(), unlocked.end(), name) == unlocked.end())
                     unlocked.push_back(name);
             }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_test_support.h"
 #include "ads/events_db.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
-#include "ads/ads_test_support.h"
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

@@ -4,9 +4,9 @@
 
 #include "board/board_test_support.h"
 #include "board/drag_cube.h"
+#include "camera/camera_adaptation.h"
+#include "core/dev_mode.h"
 #include "engine/camera/camera.h"
-#include "game/dev_mode.h"
-#include "input/camera_adaptation.h"
 
 using namespace cubefill;
 

@@ -18,7 +18,7 @@
 
 #include "ads/events_db.h"
 #include "engine/store/settings_store.h"
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

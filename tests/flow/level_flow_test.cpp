@@ -15,8 +15,8 @@
 #include "core/event_center.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
-#include "game/level_model.h"
-#include "game/player_data.h"
+#include "leveldata/level_model.h"
+#include "save/player_data.h"
 #include "support/game_fixture.h"
 
 using namespace cubefill;

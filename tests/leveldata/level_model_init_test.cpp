@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/event_center.h"
-#include "game/level_model.h"
 #include "leveldata/level_manager.h"
+#include "leveldata/level_model.h"
 #include "leveldata/test_maps.h"
 #include "resources/binary_serialize_option.h"
 #include "resources/resource_fixture.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "game/level_model.h"
+#include "leveldata/level_model.h"
 #include "leveldata/test_maps.h"
 
 using namespace cubefill;

@@ -12,7 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

@@ -1,4 +1,4 @@
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,7 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 #include "engine/store/settings_store.h"
-#include "game/save_data_utility.h"
+#include "save/save_data_utility.h"
 
 using namespace cubefill;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dev_mode.h"
 #include "core/event_center.h"
 #include "engine/input/input.h"
 #include "engine/render/mesh_library.h"
@@ -13,11 +14,10 @@
 #include "engine/scene/euler.h"
 #include "engine/scene/world.h"
 #include "engine/timeline/timeline_player.h"
-#include "game/dev_mode.h"
 #include "game/game_manager.h"
-#include "game/player_data.h"
 #include "resources/crc32.h"
 #include "resources/object_manager.h"
+#include "save/player_data.h"
 #include "showcase/booth_model.h"
 #include "showcase_test_support.h"
 

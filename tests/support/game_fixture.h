@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 using namespace cubefill;
 

@@ -1,4 +1,4 @@
-#include "game/level_model.h"
+#include "leveldata/level_model.h"
 
 #include <stdexcept>
 

@@ -1,15 +1,16 @@
-#include "input/camera_adaptation.h"
+#include "camera/camera_adaptation.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/dev_mode.h"
 #include "engine/camera/camera.h"
 #include "engine/input/input.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
-#include "game/dev_mode.h"
-#include "game/game_manager.h"
+#include "flow/level_flow.h"
+#include "leveldata/level_model.h"
 
 namespace cubefill {
 
@@ -55,13 +56,14 @@ void CameraAdaptation::Start() {
 }
 
 void CameraAdaptation::Adaptive() {
-    GameManager* game = GameManager::Instance();
-    if (!game || !game->levelModel) return;
-    const int w = game->levelModel->Width();
-    const int h = game->levelModel->Height();
+    LevelFlow* flow = LevelFlow::Instance();
+    const LevelModel* level = flow ? flow->Level() : nullptr;
+    if (!level) return;
+    const int w = level->Width();
+    const int h = level->Height();
     const float camY = 20.0f + static_cast<float>(std::max(w, h) - 9) * 1.25f;
     float z = -2.5f + static_cast<float>(h - 9) * -0.1875f;
-    if (!game->isFirstStart) z = z + (camY - 20.0f) * kShiftPerHeight - 1.5f;
+    if (!flow->IsFirstStart()) z = z + (camY - 20.0f) * kShiftPerHeight - 1.5f;
     z = Round3(z);
     engine::Node* node = GetNode();
     const float x = node->Position().x;
@@ -100,8 +102,8 @@ void CameraAdaptation::MovePos() {
     float s = 1.0f;
     if (isToEnd) {
         target = mInitPosition;
-        GameManager* game = GameManager::Instance();
-        if (game && !game->isFirstStart) target.z -= 2.0f;
+        LevelFlow* flow = LevelFlow::Instance();
+        if (flow && !flow->IsFirstStart()) target.z -= 2.0f;
     } else {
         // Before a rectangle is stored the start values describe none: stay where the camera is.
         if (left > right || bottom > top) return;

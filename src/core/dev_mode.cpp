@@ -1,4 +1,4 @@
-#include "game/dev_mode.h"
+#include "core/dev_mode.h"
 
 namespace cubefill {
 

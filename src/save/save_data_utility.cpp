@@ -1,4 +1,4 @@
-#include "game/save_data_utility.h"
+#include "save/save_data_utility.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "game/player_data.h"
+#include "save/player_data.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "game/save_data_utility.h"
+#include "save/save_data_utility.h"
 
 namespace cubefill {
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/common_tools.h"
+
+namespace engine {
+class Material;
+}  // namespace engine
+
+namespace cubefill {
+
+class DragCube;
+class LevelModel;
+class MapManager;
+
+// What the board, the camera fitting, the touch input, the screens and the showcase need from the level
+// flow (GameManager, which builds them): its steps, and the state of the level in play. The board and
+// the tray the flow owns are handed out as they are; only the board itself and the parts above it use
+// them.
+class LevelFlow {
+  public:
+    // The level flow, made on first use like the other managers (GameManager::Instance); null while
+    // there is no world, or in a program without the game's top.
+    static LevelFlow* Instance();
+    virtual ~LevelFlow() = default;
+
+    // Loads the player's current level.
+    virtual void LoadGame() = 0;
+    // Starts the loaded level: its first wave is dealt.
+    virtual void GameStart() = 0;
+    // The wave in the tray is placed: praise, then the next wave (or the level's end).
+    virtual void NextWave() = 0;
+    // The last wave is placed: the level's end sequence.
+    virtual void GameEnd() = 0;
+    // The level-complete screen sends the finished model to the showcase stand.
+    virtual void Fly() = 0;
+    virtual void NextLevel() = 0;
+    virtual void RetryLevel() = 0;
+    // The hint: one block of the wave goes home.
+    virtual void GameTips() = 0;
+    // Puts the level's background at pos in the board's empty-cell colour.
+    virtual void SetBgPosAndMat(const Vector3& pos, engine::Material* material) = 0;
+
+    // Blocks of the wave in the tray not placed yet.
+    virtual int BlockCount() const = 0;
+    virtual void SetBlockCount(int count) = 0;
+    // True until the player has started a level in this run: the first level waits for the start button.
+    virtual bool IsFirstStart() const = 0;
+    // The wave in play, 0 for the first.
+    virtual int WaveIndex() const = 0;
+    // The level loaded now, or null before the first load.
+    virtual const LevelModel* Level() const = 0;
+    virtual MapManager* Board() const = 0;
+    virtual DragCube* Tray() const = 0;
+
+    // Called once by the game's top, at start-up, with how its level flow is reached.
+    static void Provide(LevelFlow* (*instance)());
+};
+
+}  // namespace cubefill
