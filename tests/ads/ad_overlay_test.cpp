@@ -2,6 +2,8 @@
 // player has closed (or, for rewards, watched) the ad.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "ads/ad_overlay.h"
 #include "ads/sdk_facade.h"
 #include "engine/scene/node.h"
@@ -121,6 +123,10 @@ struct QuickMode {
     bool drawsFullScreen;
     bool drawsBanner;
 };
+
+void PrintTo(const QuickMode& q, std::ostream* os) {
+    *os << AdPresentationName(q.mode);
+}
 
 class AdQuickModeTest : public AdOverlayTest, public ::testing::WithParamInterface<QuickMode> {};
 

@@ -3,6 +3,9 @@
 // shake, and one partly off the picture or over filled cells goes back silently.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "ads/events_db.h"
 #include "board_test_support.h"
 #include "engine/physics/box_collider.h"
@@ -170,6 +173,13 @@ struct ErrorCase {
     bool guide;
 };
 
+std::string ErrorCaseName(const ErrorCase& c) {
+    return "becomes" + std::to_string(c.before + 1);
+}
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << ErrorCaseName(c);
+}
+
 class WrongDropCountTest : public BlockDropTest, public ::testing::WithParamInterface<ErrorCase> {
   protected:
     void SetUp() override {
@@ -191,7 +201,7 @@ TEST_P(WrongDropCountTest, TheSecondErrorEverRaisesTheGuide) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, WrongDropCountTest,
                          ::testing::Values(ErrorCase{0, false}, ErrorCase{1, true}, ErrorCase{2, false}),
-                         [](const auto& info) { return "becomes" + std::to_string(info.param.before + 1); });
+                         [](const auto& info) { return ErrorCaseName(info.param); });
 
 TEST_F(BlockDropTest, AColliderHalfACellWiderThanTheCubesOnEverySide) {
     for (BlockItem* item : Board()->CurrentBlockItems) {

@@ -2,7 +2,9 @@
 // draggable blocks, the background choice, materials that cannot be found, fillers and the pools.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
+#include <string>
 
 #include "board_test_support.h"
 #include "engine/assets/asset.h"
@@ -57,6 +59,13 @@ struct OffsetCase {
     int startX, startY;
 };
 
+std::string OffsetName(const OffsetCase& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+    *os << OffsetName(c);
+}
+
 class BoardOffsetTest : public BoardConstructionTest, public ::testing::WithParamInterface<OffsetCase> {};
 
 TEST_P(BoardOffsetTest, MapSitsCentredOnTheGrid) {
@@ -105,10 +114,7 @@ TEST_P(BoardOffsetTest, MapSitsCentredOnTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Widths, BoardOffsetTest,
                          ::testing::Values(OffsetCase{1, 1, 10, 10}, OffsetCase{19, 5, 1, 8},
                                            OffsetCase{20, 6, 0, 7}, OffsetCase{21, 21, 0, 0}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         [](const auto& info) { return OffsetName(info.param); });
 
 TEST_F(BoardConstructionTest, FloorMarkersCarryTheCellColourWithoutShadows) {
     const MapData map = MakeMap(3, 2, AllCells(3, 2), ColumnBlocks(3, 2), {"ZS_hong", "ZS_lan"});

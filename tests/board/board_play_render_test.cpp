@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "board_test_support.h"
 #include "input/touch_manager.h"
@@ -29,6 +31,13 @@ float HueDistance(Rgb a, glm::vec4 b) {
 struct ScreenSize {
     int width, height;
 };
+
+std::string ScreenName(const ScreenSize& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+void PrintTo(const ScreenSize& s, std::ostream* os) {
+    *os << ScreenName(s);
+}
 
 }  // namespace
 
@@ -118,7 +127,4 @@ TEST_P(BoardPlayRenderTest, TheTrayIsOnScreenAndTheDraggedBlockAboveTheBoard) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, BoardPlayRenderTest,
                          ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 2340}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         [](const auto& info) { return ScreenName(info.param); });

@@ -2,6 +2,9 @@
 // first level since launch and later ones, the play-position move, the rectangle fit and the dev key.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "board/board_test_support.h"
 #include "board/drag_cube.h"
 #include "camera/camera_adaptation.h"
@@ -16,6 +19,13 @@ struct ScreenCase {
     int width, height;
     float fov;
 };
+
+std::string ScreenName(const ScreenCase& s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+void PrintTo(const ScreenCase& s, std::ostream* os) {
+    *os << ScreenName(s);
+}
 
 engine::Node* Tray() {
     return GameManager::Instance()->mDragCube->GetNode();
@@ -38,10 +48,7 @@ TEST_P(FieldOfViewTest, WidenedOnlyOnScreensTallerThanNineBySixteen) {
 INSTANTIATE_TEST_SUITE_P(Screens, FieldOfViewTest,
                          ::testing::Values(ScreenCase{1080, 1920, 60.0f}, ScreenCase{720, 1280, 60.0f},
                                            ScreenCase{1080, 2340, 73.125f}, ScreenCase{1536, 2048, 60.0f}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         [](const auto& info) { return ScreenName(info.param); });
 
 struct FitCase {
     const char* name;
@@ -50,6 +57,10 @@ struct FitCase {
     float cameraY, cameraZ;
     float trayScale;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CameraFitTest : public BoardFixture, public ::testing::WithParamInterface<FitCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,13 @@ struct RetryCase {
     bool asksForAd;
 };
 
+std::string RetryName(const RetryCase& c) {
+    return "Level" + std::to_string(c.levelId) + (c.asksForAd ? "AfterAnAd" : "AtOnce");
+}
+void PrintTo(const RetryCase& c, std::ostream* os) {
+    *os << RetryName(c);
+}
+
 class RetryTest : public LevelFlowTest, public ::testing::WithParamInterface<RetryCase> {};
 
 // Level 2 reloads at once; from level 3 on an open ad gate shows an interstitial first.
@@ -189,7 +197,8 @@ TEST_P(RetryTest, RetryReloadsAtOnceOrAfterTheInterstitial) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RetryTest, ::testing::Values(RetryCase{2, false}, RetryCase{3, true}));
+INSTANTIATE_TEST_SUITE_P(Levels, RetryTest, ::testing::Values(RetryCase{2, false}, RetryCase{3, true}),
+                         [](const testing::TestParamInfo<RetryCase>& info) { return RetryName(info.param); });
 
 TEST_F(LevelFlowTest, FirstStageEndOfLevelOneIsCountedOncePerInstall) {
     Boot();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <sstream>
+#include <string>
 
 #include "board/board_test_support.h"
 #include "engine/camera/camera.h"
@@ -22,6 +25,19 @@ struct SnapCase {
     float in, out;
 };
 
+// 2.5 reads From2_5, -0.5 FromMinus0_5.
+std::string SnapName(const SnapCase& c) {
+    std::ostringstream value;
+    value << c.in;
+    std::string name = "From";
+    for (char ch : value.str())
+        name += ch == '-' ? std::string("Minus") : std::string(1, ch == '.' ? '_' : ch);
+    return name;
+}
+void PrintTo(const SnapCase& c, std::ostream* os) {
+    *os << SnapName(c);
+}
+
 }  // namespace
 
 class SnapTest : public ::testing::TestWithParam<SnapCase> {};
@@ -33,12 +49,21 @@ TEST_P(SnapTest, HalvesGoToTheEvenCell) {
 INSTANTIATE_TEST_SUITE_P(Values, SnapTest,
                          ::testing::Values(SnapCase{2.5f, 2.0f}, SnapCase{3.5f, 4.0f}, SnapCase{-0.5f, 0.0f},
                                            SnapCase{-1.5f, -2.0f}, SnapCase{0.49f, 0.0f},
-                                           SnapCase{-2.51f, -3.0f}));
+                                           SnapCase{-2.51f, -3.0f}),
+                         [](const testing::TestParamInfo<SnapCase>& info) { return SnapName(info.param); });
 
 struct ContourCase {
     int level, wave, blocksLeft;
     bool shown;
 };
+
+std::string ContourName(const ContourCase& c) {
+    return "Level" + std::to_string(c.level) + "Wave" + std::to_string(c.wave) + "Left" +
+           std::to_string(c.blocksLeft);
+}
+void PrintTo(const ContourCase& c, std::ostream* os) {
+    *os << ContourName(c);
+}
 
 class ContourRuleTest : public ::testing::TestWithParam<ContourCase> {};
 
@@ -52,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContourRuleTest,
                                            ContourCase{1, 1, 3, false}, ContourCase{2, 0, 2, true},
                                            ContourCase{2, 0, 1, false}, ContourCase{2, 1, 2, false},
                                            ContourCase{3, 0, 3, true}, ContourCase{3, 0, 2, false},
-                                           ContourCase{3, 0, 4, false}, ContourCase{4, 0, 3, false}));
+                                           ContourCase{3, 0, 4, false}, ContourCase{4, 0, 3, false}),
+                         [](const testing::TestParamInfo<ContourCase>& info) {
+                             return ContourName(info.param);
+                         });
 
 class TouchDragTest : public BoardFixture {
   protected:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "game/content_check.h"
@@ -61,6 +62,10 @@ struct BrokenCase {
     std::function<void(LevelIdData&)> editCatalogue;
     const char* expected;
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 const BrokenCase kBrokenCases[] = {
     {"uncovered_cell", [](MapData& m) { m.AllblockData[0].pop_back(); }, {}, "level 2 'cat': picture cell"},

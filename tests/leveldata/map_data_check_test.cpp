@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "leveldata/map_data.h"
@@ -34,6 +35,10 @@ struct CheckCase {
     std::function<void(MapData&)> edit;
     const char* message;  // part of the error text; nullptr: the map is accepted
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MapDataCheckTest : public ::testing::TestWithParam<CheckCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "leveldata/map_data.h"
@@ -180,6 +181,10 @@ struct BadMapCase {
     std::function<void(json&)> edit;
     const char* message;  // part of the error text
 };
+
+void PrintTo(const BadMapCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MapDataTypeErrorTest : public ::testing::TestWithParam<BadMapCase> {};
 

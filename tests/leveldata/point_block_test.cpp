@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +20,17 @@ struct PointCase {
     const char* text;
     int hash;
 };
+
+// (-1, 20) reads XMinus1Y20.
+std::string PointName(const PointCase& c) {
+    auto number = [](int v) {
+        return v < 0 ? "Minus" + std::to_string(-static_cast<long long>(v)) : std::to_string(v);
+    };
+    return "X" + number(c.x) + "Y" + number(c.y);
+}
+void PrintTo(const PointCase& c, std::ostream* os) {
+    *os << PointName(c);
+}
 
 class PointFormTest : public ::testing::TestWithParam<PointCase> {};
 
@@ -37,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Points, PointFormTest,
                                            PointCase{20, 13, "(20, 13)", 20013},
                                            PointCase{-5, 20, "(-5, 20)", -4980},
                                            PointCase{INT_MAX, 0, "(2147483647, 0)", -1000},
-                                           PointCase{INT_MAX, 7, "(2147483647, 7)", -993}));
+                                           PointCase{INT_MAX, 7, "(2147483647, 7)", -993}),
+                         [](const testing::TestParamInfo<PointCase>& info) { return PointName(info.param); });
 
 TEST(PointTest, EqualityComparesBothCoordinates) {
     Point p(3, 7);

@@ -3,6 +3,7 @@
 // each other, with the settings fold-out open too.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ScreenSize {
     const char* name;
     int width, height;
 };
+
+void PrintTo(const ScreenSize& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class ScreensLayoutTest : public ScreensTest, public ::testing::WithParamInterface<ScreenSize> {
   protected:

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 
 #include "shipped_sounds.h"
 #include "sound_levels.h"
@@ -17,6 +19,17 @@ struct Bounds {
     const char* key;
     double minSeconds, maxSeconds;
 };
+
+// "Sounds/anniu.wav" reads anniu_wav.
+std::string SoundName(const Bounds& b) {
+    std::string name = b.key;
+    name = name.substr(name.rfind('/') + 1);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+void PrintTo(const Bounds& b, std::ostream* os) {
+    *os << SoundName(b);
+}
 
 const Bounds kAllSounds[] = {
     {kClick, 0.03, 1.0},       {kBlockLanded, 0.03, 1.0},   {kWrongDrop, 0.03, 1.0},
@@ -38,12 +51,8 @@ TEST_P(EachSound, DecodesToAudibleSoundOfItsLengthUnderTheCeiling) {
     EXPECT_GT(LoudestDb(s.samples, s.channels, s.sampleRate), -30.0) << "too quiet to be heard";
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedSounds, EachSound, ::testing::ValuesIn(kAllSounds), [](const auto& info) {
-    std::string name = info.param.key;
-    name = name.substr(name.rfind('/') + 1);
-    std::replace(name.begin(), name.end(), '.', '_');
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(ShippedSounds, EachSound, ::testing::ValuesIn(kAllSounds),
+                         [](const auto& info) { return SoundName(info.param); });
 
 TEST(ShippedSounds, LoadWithoutAWarning) {
     const ShippedSounds& all = LoadShippedSounds();

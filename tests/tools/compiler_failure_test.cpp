@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct BrokenContent {
     std::function<void(ContentFixture&)> breakIt;
     std::vector<std::string> message;  // every part must appear in the error line
 };
+
+void PrintTo(const BrokenContent& c, std::ostream* os) {
+    *os << c.name;
+}
 
 void AddAsset(ContentFixture& f, const std::string& bundle, nlohmann::json asset) {
     f.EditManifest([&](nlohmann::json& m) { f.Bundle(m, bundle)["assets"].push_back(asset); });

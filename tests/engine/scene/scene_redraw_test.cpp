@@ -2,8 +2,10 @@
 // public fields through VisualHash) and when a still world must wake (timed waits).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <glm/glm.hpp>
+#include <ostream>
 #include <string>
 
 #include "engine/assets/asset.h"
@@ -93,6 +95,18 @@ struct SetterCase {
     std::function<void(Parts&)> change;
 };
 
+void PrintTo(const SetterCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+// "a child's world position" becomes a_child_s_world_position.
+std::string SetterName(const testing::TestParamInfo<SetterCase>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
 class RedrawSetters : public RedrawTest, public ::testing::WithParamInterface<SetterCase> {};
 
 TEST_P(RedrawSetters, EverySetterOfWhatIsDrawnAsksForTheNextFrame) {
@@ -152,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      p.image->SetTint({0.5f, 0.5f, 0.5f, 1});
                                  }},
                       SetterCase{"fill amount", [](Parts& p) { p.image->SetFillAmount(0.25f); }},
-                      SetterCase{"a redraw asked for outright", [](Parts& p) { p.world.RequestRedraw(); }}));
+                      SetterCase{"a redraw asked for outright", [](Parts& p) { p.world.RequestRedraw(); }}),
+    SetterName);
 
 TEST_F(RedrawTest, SettingWhatIsAlreadyThereChangesNothing) {
     node_->SetLocalPosition(node_->LocalPosition());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/scene/euler.h"
@@ -18,6 +20,13 @@ struct AxisCase {
     int axis;
     bool local;
 };
+
+std::string AxisName(const AxisCase& c) {
+    return (c.local ? "LocalMove" : "Move") + std::string(1, "XYZ"[c.axis]);
+}
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << AxisName(c);
+}
 
 class TweenAxes : public TweenTest, public ::testing::WithParamInterface<AxisCase> {};
 
@@ -54,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     Axes, TweenAxes,
     ::testing::Values(AxisCase{&Tweens::MoveX, 0, false}, AxisCase{&Tweens::MoveY, 1, false},
                       AxisCase{&Tweens::MoveZ, 2, false}, AxisCase{&Tweens::LocalMoveX, 0, true},
-                      AxisCase{&Tweens::LocalMoveY, 1, true}, AxisCase{&Tweens::LocalMoveZ, 2, true}));
+                      AxisCase{&Tweens::LocalMoveY, 1, true}, AxisCase{&Tweens::LocalMoveZ, 2, true}),
+    [](const testing::TestParamInfo<AxisCase>& info) { return AxisName(info.param); });
 
 TEST_F(TweenTest, WorldAndLocalTweensWorkInTheirOwnSpace) {
     Node* parent = world.CreateNode("parent");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "engine/tween/tween_fixture.h"
 #include "engine/tween/tweens.h"
 
@@ -13,6 +16,13 @@ struct DurationCase {
     float seconds;
     int frames;
 };
+
+std::string DurationName(const DurationCase& c) {
+    return "Frames" + std::to_string(c.frames);
+}
+void PrintTo(const DurationCase& c, std::ostream* os) {
+    *os << DurationName(c);
+}
 
 class TweenDuration : public TweenTest, public ::testing::WithParamInterface<DurationCase> {};
 
@@ -45,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Durations, TweenDuration,
                          ::testing::Values(DurationCase{1.0f, 60}, DurationCase{0.5f, 30},
                                            DurationCase{0.1f, 6}, DurationCase{0.75f, 45},
                                            DurationCase{2.0f, 120}, DurationCase{1.0f / 6, 10},
-                                           DurationCase{0.0f, 0}));
+                                           DurationCase{0.0f, 0}),
+                         [](const testing::TestParamInfo<DurationCase>& info) {
+                             return DurationName(info.param);
+                         });
 
 TEST_F(TweenTest, StartValuesAreTakenAtTheFirstTweenPhaseNotAtCreation) {
     TweenHandle h = Tweens::MoveX(node, 10, 1).SetEase(Ease::Linear);
@@ -110,6 +123,25 @@ struct LoopCase {
     float finalX;
 };
 
+std::string LoopName(const LoopCase& c) {
+    const char* type = "";
+    switch (c.type) {
+        case LoopType::Restart:
+            type = "Restart";
+            break;
+        case LoopType::Yoyo:
+            type = "Yoyo";
+            break;
+        case LoopType::Incremental:
+            type = "Incremental";
+            break;
+    }
+    return type + std::to_string(c.loops);
+}
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << LoopName(c);
+}
+
 class TweenLoops : public TweenTest, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(TweenLoops, PlayEachLoopAsTheirTypeSays) {
@@ -130,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Types, TweenLoops,
                          ::testing::Values(LoopCase{LoopType::Restart, 3, 2, 10},
                                            LoopCase{LoopType::Yoyo, 2, 8, 0},
                                            LoopCase{LoopType::Yoyo, 3, 8, 10},
-                                           LoopCase{LoopType::Incremental, 3, 12, 30}));
+                                           LoopCase{LoopType::Incremental, 3, 12, 30}),
+                         [](const testing::TestParamInfo<LoopCase>& info) { return LoopName(info.param); });
 
 TEST_F(TweenTest, RestartLoopsReuseTheFirstStartValues) {
     Tweens::MoveX(node, 10, 0.5f).SetEase(Ease::Linear).SetLoops(2);
