@@ -37,7 +37,7 @@ class LevelFlow {
     virtual void RetryLevel() = 0;
     // The hint: one block of the wave goes home.
     virtual void GameTips() = 0;
-    // Puts the level's background at pos in the board's empty-cell colour.
+    // Moves the level's background to pos and gives all of it material (the board's empty-cell colour).
     virtual void SetBgPosAndMat(const Vector3& pos, engine::Material* material) = 0;
 
     // Blocks of the wave in the tray not placed yet.
