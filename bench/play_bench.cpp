@@ -110,6 +110,7 @@ void BM_PlayFrame21x21(benchmark::State& state) {
         state.SkipWithError("no OpenGL ES context");
         return;
     }
+    renderer.Settings().partialRedraw = state.range(2) != 0;
     world.AddSystem(engine::FramePhase::Render, &renderer);
     MapManager* board = play.Start() ? play.game->mMapManager.get() : nullptr;
     if (!board || board->CurrentBlockItems.empty()) {
@@ -130,18 +131,51 @@ void BM_PlayFrame21x21(benchmark::State& state) {
         long frame = 0;
         const int64_t drawnBefore = renderer.FramesDrawn();
         const double cpuStart = ProcessCpuSeconds();
+        double partial = 0, redrawn = 0, composed = 0, shadowMap = 0;
+        const double screenPixels = static_cast<double>(options.width) * options.height;
         for (auto _ : state) {
             const float t = static_cast<float>(frame % 60) / 30.0f;
             input.QueuePointerMove(t < 1.0f ? a + (b - a) * t : b + (a - b) * (t - 1.0f));
             world.Step();
             glFinish();
             ++frame;
+            partial += renderer.Stats().partialRedraw ? 1 : 0;
+            redrawn += static_cast<double>(renderer.Stats().redrawnPixels) / screenPixels;
+            composed += static_cast<double>(renderer.Stats().composedPixels) / screenPixels;
+            const double mapSize = renderer.Settings().shadowMapSize;
+            shadowMap += static_cast<double>(renderer.Stats().shadowMapTexels) / (mapSize * mapSize);
         }
         state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 /
                                    static_cast<double>(std::max<int64_t>(state.iterations(), 1));
         state.counters["drawn"] = static_cast<double>(renderer.FramesDrawn() - drawnBefore);
+        // Of the frames, those drawn only where they changed; of the screen, what the camera passes drew.
+        state.counters["partial"] = partial / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["redrawn"] = redrawn / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["composed"] = composed / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["shadow_map"] =
+            shadowMap / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
         state.counters["dragging"] = TouchManager::Instance()->mDragTransform == item ? 1 : 0;
         state.counters["draw_calls"] = renderer.Stats().drawCalls;
+        // The last frame as drawn (mostly in part, over the kept picture) against the same frame drawn in
+        // full: the pixels that differ by more than one level in a channel.
+        {
+            const engine::Image8 kept = renderer.CaptureFrame();
+            renderer.Draw(world);
+            const engine::Image8 full = renderer.CaptureFrame();
+            double differing = 0;
+            for (size_t i = 0; i + 3 < std::min(kept.rgba.size(), full.rgba.size()); i += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(int(kept.rgba[i + c]) - int(full.rgba[i + c])) > 1) {
+                        ++differing;
+                        break;
+                    }
+            state.counters["differing_px"] = differing;
+        }
+        // For looking at what the measured frames show: CUBEFILL_BENCH_SHOT=<folder> writes the last one.
+        if (const char* folder = std::getenv("CUBEFILL_BENCH_SHOT"))
+            renderer.SaveScreenshot(std::string(folder) + "/play-" + std::to_string(options.width) + "x" +
+                                    std::to_string(options.height) + "-msaa" +
+                                    std::to_string(options.msaaSamples) + ".png");
         input.QueuePointerUp(a);
         world.Step();
     }
@@ -150,11 +184,66 @@ void BM_PlayFrame21x21(benchmark::State& state) {
     window.Close();
 }
 BENCHMARK(BM_PlayFrame21x21)
-    ->ArgNames({"msaa", "height"})
-    ->Args({0, 960})
-    ->Args({4, 960})
-    ->Args({0, 1920})
-    ->Args({4, 1920})
+    ->ArgNames({"msaa", "height", "partial"})
+    ->Args({0, 960, 1})
+    ->Args({0, 960, 0})
+    ->Args({4, 960, 1})
+    ->Args({0, 1920, 1})
+    ->Args({0, 1920, 0})
+    ->Args({4, 1920, 1})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The board before the player's first touch: nothing moves but the START label's endless pulse, so
+// every frame changes only the UI.
+void BM_PlayStartPulse(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Play& play = Play::Get();
+    engine::World& world = play.world;
+    engine::Window window;
+    engine::WindowOptions options;
+    options.offscreen = true;
+    options.msaaSamples = 0;
+    options.height = static_cast<int>(state.range(0));
+    options.width = options.height * 9 / 16;
+    engine::Renderer renderer;
+    if (!window.Open(world, options) || !renderer.Init(window)) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    renderer.Settings().partialRedraw = state.range(1) != 0;
+    world.AddSystem(engine::FramePhase::Render, &renderer);
+    if (!play.Start()) {
+        state.SkipWithError("the game did not start on the built data");
+    } else {
+        world.RunFrames(90);  // the layout follows the new screen size; warm up
+        glFinish();
+        const int64_t drawnBefore = renderer.FramesDrawn();
+        double reused = 0, composed = 0;
+        const double screenPixels = static_cast<double>(options.width) * options.height;
+        const double cpuStart = ProcessCpuSeconds();
+        for (auto _ : state) {
+            world.Step();
+            glFinish();
+            reused += renderer.Stats().sceneReused ? 1 : 0;
+            composed += static_cast<double>(renderer.Stats().composedPixels) / screenPixels;
+        }
+        const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+        state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / frames;
+        state.counters["drawn"] = static_cast<double>(renderer.FramesDrawn() - drawnBefore);
+        state.counters["scene_reused"] = reused / frames;
+        state.counters["composed"] = composed / frames;
+    }
+    world.RemoveSystem(&renderer);
+    renderer.Shutdown();
+    window.Close();
+}
+BENCHMARK(BM_PlayStartPulse)
+    ->ArgNames({"height", "partial"})
+    ->Args({960, 1})
+    ->Args({960, 0})
+    ->Args({1920, 1})
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

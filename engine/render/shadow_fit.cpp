@@ -7,27 +7,28 @@
 namespace engine {
 namespace {
 
+// How much larger a refit of a changing scene is made than needed: the square (a factor) and the
+// depth range towards the light (world units); how much larger than needed a kept fit may be.
+constexpr float kSquareHeadroom = 1.06f;
+constexpr float kNearHeadroom = 1.5f;
+constexpr float kKeptSquareSlack = 1.15f;
+constexpr float kKeptDepthSlack = 3.0f;
+
 void Corners(const Bounds& b, glm::vec3 out[8]) {
     for (int i = 0; i < 8; ++i)
         out[i] = {(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
 }
 
-}  // namespace
-
-ShadowProjection FitShadow(const glm::vec3& lightDirection, const Bounds& receivers,
-                           const std::vector<Bounds>& casters, int mapSize) {
-    ShadowProjection s;
-    if (receivers.empty || glm::length(lightDirection) < 1e-6f || mapSize <= 0) return s;
-    glm::vec3 dir = glm::normalize(lightDirection);
-    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::vec3 centre = receivers.Centre();
-    s.view = glm::lookAtLH(centre - dir, centre, up);
-
+// What the light must cover, in its view: the receivers' box, reaching back to the nearest caster
+// whose shadow can fall on them.
+void NeededBox(const glm::mat4& view, const Bounds& receivers, const std::vector<Bounds>& casters,
+               glm::vec3& lo, glm::vec3& hi) {
     glm::vec3 corners[8];
     Corners(receivers, corners);
-    glm::vec3 lo(1e30f), hi(-1e30f);
+    lo = glm::vec3(1e30f);
+    hi = glm::vec3(-1e30f);
     for (const glm::vec3& c : corners) {
-        glm::vec3 p(s.view * glm::vec4(c, 1.0f));
+        glm::vec3 p(view * glm::vec4(c, 1.0f));
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
     }
@@ -37,26 +38,81 @@ ShadowProjection FitShadow(const glm::vec3& lightDirection, const Bounds& receiv
         Corners(caster, corners);
         glm::vec3 clo(1e30f), chi(-1e30f);
         for (const glm::vec3& c : corners) {
-            glm::vec3 p(s.view * glm::vec4(c, 1.0f));
+            glm::vec3 p(view * glm::vec4(c, 1.0f));
             clo = glm::min(clo, p);
             chi = glm::max(chi, p);
         }
         if (chi.x < lo.x || clo.x > hi.x || chi.y < lo.y || clo.y > hi.y) continue;
         lo.z = std::min(lo.z, clo.z);
     }
+}
 
-    // A square in whole texels, a little larger than the receivers so PCF taps at the rim stay inside.
-    float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+glm::mat4 LightView(const glm::vec3& dir, const Bounds& receivers) {
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::vec3 centre = receivers.Centre();
+    return glm::lookAtLH(centre - dir, centre, up);
+}
+
+// A square in whole texels, a little larger than the box so PCF taps at the rim stay inside.
+ShadowProjection Fit(const glm::mat4& view, const glm::vec3& dir, glm::vec3 lo, glm::vec3 hi, int mapSize,
+                     float squareGrowth, float nearHeadroom) {
+    ShadowProjection s;
+    s.view = view;
+    float extent = std::max(hi.x - lo.x, hi.y - lo.y) * squareGrowth;
     float texel = std::max(extent, 1e-3f) / static_cast<float>(std::max(mapSize - 8, 1));
     float half = texel * static_cast<float>(mapSize) * 0.5f;
     glm::vec2 mid((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f);
     mid = glm::floor(mid / texel) * texel;
-    float zNear = lo.z - 0.5f, zFar = hi.z + 0.5f;
+    float zNear = lo.z - 0.5f - nearHeadroom, zFar = hi.z + 0.5f;
     s.projection = glm::orthoLH_ZO(mid.x - half, mid.x + half, mid.y - half, mid.y + half, zNear, zFar);
     s.viewProjection = s.projection * s.view;
     s.texelWorldSize = texel;
+    s.mid = mid;
+    s.half = half;
+    s.zNear = zNear;
+    s.zFar = zFar;
+    s.direction = dir;
+    s.mapSize = mapSize;
     s.valid = true;
     return s;
+}
+
+}  // namespace
+
+ShadowProjection FitShadow(const glm::vec3& lightDirection, const Bounds& receivers,
+                           const std::vector<Bounds>& casters, int mapSize) {
+    if (receivers.empty || glm::length(lightDirection) < 1e-6f || mapSize <= 0) return {};
+    glm::vec3 dir = glm::normalize(lightDirection);
+    glm::mat4 view = LightView(dir, receivers);
+    glm::vec3 lo, hi;
+    NeededBox(view, receivers, casters, lo, hi);
+    return Fit(view, dir, lo, hi, mapSize, 1.0f, 0.0f);
+}
+
+ShadowProjection SteadyShadow(const ShadowProjection& last, const glm::vec3& lightDirection,
+                              const Bounds& receivers, const std::vector<Bounds>& casters, int mapSize) {
+    if (!last.valid || receivers.empty || glm::length(lightDirection) < 1e-6f || mapSize <= 0)
+        return FitShadow(lightDirection, receivers, casters, mapSize);
+    glm::vec3 dir = glm::normalize(lightDirection);
+    if (dir == last.direction && mapSize == last.mapSize) {
+        // What this frame needs, seen in the last fit's view (the same light, so only shifted).
+        glm::vec3 lo, hi;
+        NeededBox(last.view, receivers, casters, lo, hi);
+        const float rim = 4.0f * last.texelWorldSize;
+        const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
+        const bool covered = lo.x >= last.mid.x - last.half + rim && hi.x <= last.mid.x + last.half - rim &&
+                             lo.y >= last.mid.y - last.half + rim && hi.y <= last.mid.y + last.half - rim &&
+                             lo.z - 0.5f >= last.zNear && hi.z + 0.5f <= last.zFar;
+        const bool snug = 2.0f * last.half <= extent * kKeptSquareSlack * static_cast<float>(mapSize) /
+                                                  static_cast<float>(std::max(mapSize - 8, 1)) &&
+                          lo.z - 0.5f - last.zNear <= kKeptDepthSlack &&
+                          last.zFar - (hi.z + 0.5f) <= kKeptDepthSlack;
+        if (covered && snug) return last;
+    }
+    glm::mat4 view = LightView(dir, receivers);
+    glm::vec3 lo, hi;
+    NeededBox(view, receivers, casters, lo, hi);
+    return Fit(view, dir, lo, hi, mapSize, kSquareHeadroom, kNearHeadroom);
 }
 
 }  // namespace engine

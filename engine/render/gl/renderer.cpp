@@ -1,5 +1,6 @@
 #include "engine/render/gl/renderer.h"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_queue.h"
+#include "engine/render/scene_changes.h"
 #include "engine/render/shadow_fit.h"
 #include "engine/render/trail.h"
 #include "engine/scene/node.h"
@@ -43,6 +45,23 @@ glm::mat4 ZeroToOneToGl() {
     return m;
 }
 
+// The order batches draw in: where two parts meet at the same depth the later one shows, so a frame
+// drawn only in part must keep the order of the frame it builds on.
+struct BatchOrder {
+    const MeshData* mesh = nullptr;
+    uint32_t submesh = 0;
+    ShaderKind shader = ShaderKind::Standard;
+    const Sprite* texture = nullptr;
+    bool receiveShadows = false;
+    bool operator==(const BatchOrder&) const = default;
+};
+
+void OrderOf(const std::vector<Batch>& batches, std::vector<BatchOrder>& order) {
+    order.clear();
+    for (const Batch& b : batches)
+        order.push_back({b.mesh.get(), b.submesh, b.shader, b.texture, b.receiveShadows});
+}
+
 struct EffectDraw {
     float depth = 0.0f;
     bool additive = false;
@@ -51,6 +70,30 @@ struct EffectDraw {
     size_t firstIndex = 0;
     size_t indexCount = 0;
 };
+
+// Whether what is drawn into the window's back buffer is still there after the frame is shown: an
+// offscreen pbuffer (showing it does nothing) or an EGL window surface that preserves its buffer.
+bool BackBufferKept(const Window& window) {
+    if (window.IsOffscreen()) return true;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+    EGLint behaviour = 0;
+    if (!eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour)) return false;
+    if (behaviour == EGL_BUFFER_PRESERVED) return true;
+    // Asked for where the surface's configuration allows it.
+    EGLint configId = 0, found = 0, surfaceType = 0;
+    EGLConfig config = nullptr;
+    if (!eglQuerySurface(display, surface, EGL_CONFIG_ID, &configId)) return false;
+    const EGLint query[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    if (!eglChooseConfig(display, query, &config, 1, &found) || found < 1 ||
+        !eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &surfaceType) ||
+        !(surfaceType & EGL_SWAP_BEHAVIOR_PRESERVED_BIT))
+        return false;
+    return eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) &&
+           eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) &&
+           behaviour == EGL_BUFFER_PRESERVED;
+}
 
 }  // namespace
 
@@ -87,6 +130,7 @@ struct Renderer::Impl {
         std::vector<std::pair<std::shared_ptr<const MeshData>, size_t>> meshes;
         std::vector<glm::mat4> models;
         bool valid = false;
+        int64_t frame = -1;  // the frame that drew or reused it
     } shadowKey;
     std::vector<InstanceData> instanceScratch;
     std::vector<glm::mat4> modelScratch;
@@ -106,18 +150,33 @@ struct Renderer::Impl {
     // cameras see changed, a frame copies it and draws only the UI over it.
     GLuint target = 0;  // where the camera passes draw: 0 or sceneFbo
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    // The whole last picture, UI included: a frame composes again (kept scene, then the UI) only the
+    // pixels where the scene or the UI changed, and copies the rest as it was.
+    // Where a window's back buffer keeps its pixels, it holds that picture itself: no copy of the
+    // whole screen each frame (on a software rasteriser that copy costs more than a small change).
+    GLuint composedFbo = 0, composedColor = 0;
+    bool composedValid = false;
+    bool composeInWindow = false;
     glm::ivec2 sceneSize{0};
     bool sceneFailed = false;
     bool sceneValid = false;
     uint64_t sceneSignature = 0;
+    // What the kept picture was drawn from, to draw only what a frame changes: the mesh renderers as
+    // drawn (and this frame's, swapped in after), the light's projection, the batch order, the lowest
+    // receiver.
+    std::vector<DrawnState> drawn, drawnNow;
+    SceneChanges changes;
+    ShadowProjection keptShadow;
+    std::vector<BatchOrder> keptOpaqueOrder, keptTransparentOrder, orderScratch;
+    float keptFloorY = 0.0f;
     int64_t frames = 0;
     int64_t skippedFrames = 0;
     uint64_t drawnHash = 0;  // World::VisualHash of the frame shown
 
     void WaitForLastFrame();
     bool EnsureSceneTarget(glm::ivec2 size);
-    // A hash of everything the camera passes draw from; 0 when it cannot be known (live particles or
-    // trails), which never matches.
+    // A hash of what every camera pass draws from but the mesh renderers (which are compared one by
+    // one); 0 when it cannot be known (live particles or trails), which never matches.
     uint64_t SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
                             glm::ivec2 screen) const;
 
@@ -131,8 +190,14 @@ struct Renderer::Impl {
     bool EnsureShadowMap(int size);
     // mayReuse: the cameras' kept picture may stand in for their passes when nothing they see changed.
     void DrawWorld(World& world, bool mayReuse);
-    void DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen);
-    void ShadowPass(const ShadowProjection& sp);
+    // changes: what changed since the kept picture, to draw only the pixels they touch when the camera
+    // pass allows it; null to draw it all.
+    // Returns the pixels it drew when only some; none when it drew them all.
+    std::optional<PixelRect> DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen,
+                                        const SceneChanges* changes);
+    // changes: what changed since the last frame, to draw the map again only where changed casters
+    // fall when it holds the last frame's casters from the same light view; null to draw it all.
+    void ShadowPass(const ShadowProjection& sp, const SceneChanges* changes);
     void DrawBatches(const std::vector<Batch>& batches, bool transparent, bool shadowsOn);
     void DrawEffects(World& world, const Camera& camera, const glm::mat4& viewProjection);
     void BindInstances(size_t firstInstance, bool withColor);
@@ -235,7 +300,10 @@ void Renderer::Impl::Release() {
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
     if (sceneColor) glDeleteRenderbuffers(1, &sceneColor);
     if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
-    sceneFbo = sceneColor = sceneDepth = 0;
+    if (composedFbo) glDeleteFramebuffers(1, &composedFbo);
+    if (composedColor) glDeleteRenderbuffers(1, &composedColor);
+    sceneFbo = sceneColor = sceneDepth = composedFbo = composedColor = 0;
+    composedValid = false;
     sceneSize = glm::ivec2(0);
     sceneValid = false;
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
@@ -261,7 +329,9 @@ void Renderer::Impl::BindInstances(size_t firstInstance, bool withColor) {
     }
 }
 
-void Renderer::Impl::ShadowPass(const ShadowProjection& sp) {
+void Renderer::Impl::ShadowPass(const ShadowProjection& sp, const SceneChanges* changes) {
+    const bool lastFrames = shadowKey.valid && shadowKey.frame + 1 == frames;
+    shadowKey.frame = frames;
     modelScratch.clear();
     for (const ShadowBatch& b : queue.shadowCasters)
         modelScratch.insert(modelScratch.end(), b.models.begin(), b.models.end());
@@ -273,15 +343,35 @@ void Renderer::Impl::ShadowPass(const ShadowProjection& sp) {
         stats.shadowMapReused = true;  // a still scene: the map already holds this picture
         return;
     }
+    // Depth alone, the nearest surface winning whatever the draw order: drawing every caster again
+    // inside the texels the changed ones covered before or cover now gives the map a full pass would.
+    std::optional<PixelRect> region;
+    if (changes && lastFrames && shadowKey.viewProjection == sp.viewProjection) {
+        region = ChangedPixels(changes->changedCasters, sp.viewProjection, glm::ivec2(shadowSize));
+        if (region && region->Area() * 10 > static_cast<long>(shadowSize) * shadowSize * 7) region.reset();
+    }
     shadowKey.viewProjection = sp.viewProjection;
     shadowKey.meshes = std::move(meshes);
     shadowKey.models = modelScratch;
     shadowKey.valid = true;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
     glViewport(0, 0, shadowSize, shadowSize);
+    if (region) {
+        stats.shadowMapTexels = static_cast<size_t>(region->Area());
+        if (region->Empty()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, target);
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region->x0, region->y0, region->x1 - region->x0, region->y1 - region->y0);
+    } else {
+        stats.shadowMapTexels = static_cast<size_t>(shadowSize) * static_cast<size_t>(shadowSize);
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     if (modelScratch.empty()) {
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         return;
     }
@@ -310,6 +400,7 @@ void Renderer::Impl::ShadowPass(const ShadowProjection& sp) {
         first += b.models.size();
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
@@ -471,7 +562,8 @@ void Renderer::Impl::DrawEffects(World& world, const Camera& camera, const glm::
     glBindVertexArray(0);
 }
 
-void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light, glm::ivec2 screen) {
+std::optional<PixelRect> Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light,
+                                                    glm::ivec2 screen, const SceneChanges* changes) {
     queue.Build(world, &camera);
     stats.culled += queue.culledCount;
 
@@ -480,13 +572,50 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
         EnsureProgram(shadow, shadowProgramFailed, "shadow", gl::shaders::kShadowVertex,
                       gl::shaders::kShadowFragment)) {
         EnsureShadowMap(settings.shadowMapSize);
-        sp = FitShadow(light->Direction(), queue.receiverBounds, queue.casterBounds, shadowSize);
-        if (sp.valid) ShadowPass(sp);
+        sp = SteadyShadow(keptShadow, light->Direction(), queue.receiverBounds, queue.casterBounds,
+                          shadowSize);
     }
+    const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
+    const float floorY = queue.receiverBounds.empty ? 0.0f : queue.receiverBounds.min.y;
+
+    // Only the changed pixels are drawn when everything else on screen comes out as in the kept
+    // picture: the same light projection (else every shadow edge shifts) and the same batch order.
+    std::optional<PixelRect> region;
+    if (changes) {
+        bool same =
+            sp.valid == keptShadow.valid && (!sp.valid || sp.viewProjection == keptShadow.viewProjection);
+        OrderOf(queue.opaque, orderScratch);
+        same = same && orderScratch == keptOpaqueOrder;
+        OrderOf(queue.transparent, orderScratch);
+        same = same && orderScratch == keptTransparentOrder;
+        if (same) {
+            ShadowReach reach;
+            reach.direction = light ? light->Direction() : glm::vec3(0, -1, 0);
+            reach.floorY = std::min(floorY, keptFloorY);
+            reach.margin = (std::max(settings.shadowSoftness, 0.0f) + 3.0f) * sp.texelWorldSize;
+            region = ChangedPixels(*changes, viewProjection, screen, sp.valid ? &reach : nullptr);
+            // Most of the screen: drawing it all costs about the same.
+            if (region && region->Area() * 10 > static_cast<long>(screen.x) * screen.y * 7) region.reset();
+        }
+    }
+    keptShadow = sp;
+    keptFloorY = floorY;
+    OrderOf(queue.opaque, keptOpaqueOrder);
+    OrderOf(queue.transparent, keptTransparentOrder);
+    if (sp.valid) ShadowPass(sp, changes);
 
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, screen.x, screen.y);
-    glDisable(GL_SCISSOR_TEST);
+    if (region) {
+        stats.partialRedraw = true;
+        stats.redrawnPixels += static_cast<size_t>(region->Area());
+        if (region->Empty()) return region;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region->x0, region->y0, region->x1 - region->x0, region->y1 - region->y0);
+    } else {
+        stats.redrawnPixels += static_cast<size_t>(screen.x) * static_cast<size_t>(screen.y);
+        glDisable(GL_SCISSOR_TEST);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     if (camera.clearFlags == CameraClearFlags::Color) {
@@ -503,7 +632,6 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
     CameraUniforms& u = cameraUniforms;
     u.viewProjection = viewProjection;
     u.lightViewProjection = sp.viewProjection;
@@ -520,6 +648,8 @@ void Renderer::Impl::DrawCamera(World& world, Camera& camera, const Light* light
     DrawBatches(queue.opaque, false, sp.valid);
     DrawEffects(world, camera, viewProjection);
     DrawBatches(queue.transparent, true, sp.valid);
+    glDisable(GL_SCISSOR_TEST);
+    return region;
 }
 
 bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
@@ -529,6 +659,8 @@ bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
         glGenFramebuffers(1, &sceneFbo);
         glGenRenderbuffers(1, &sceneColor);
         glGenRenderbuffers(1, &sceneDepth);
+        glGenFramebuffers(1, &composedFbo);
+        glGenRenderbuffers(1, &composedColor);
     }
     glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
@@ -538,10 +670,17 @@ bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindRenderbuffer(GL_RENDERBUFFER, composedColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, composedFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, composedColor);
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     sceneSize = size;
     sceneValid = false;
+    composedValid = false;
     if (!complete) {
         Log::Warning("the scene framebuffer is incomplete; every frame draws the cameras again", "Renderer");
         sceneFailed = true;
@@ -562,15 +701,7 @@ uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>
     h.Add(r.shadowTaps).Add(r.specular).Add(r.shininess);
     for (const Camera* c : cameras) h.Add(c).Add(c->GetNode()->LocalToWorld()).Add(c->VisualHash());
     if (light) h.Add(light).Add(light->GetNode()->LocalToWorld()).Add(light->VisualHash());
-    for (MeshRenderer* m : world.FindAll<MeshRenderer>()) {
-        if (!m->Enabled()) continue;
-        h.Add(m)
-            .Add(m->GetNode()->LocalToWorld())
-            .Add(MeshLibrary::Get(m->Mesh()).get())
-            .Add(m->VisualHash());
-        for (size_t i = 0; i < m->MaterialCount(); ++i)
-            if (const Material* material = m->GetSharedMaterial(i)) h.Add(material->MainTexture());
-    }
+    h.Add(cameras.size());
     const uint64_t value = h.Value();
     return value ? value : 1;
 }
@@ -607,7 +738,17 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
     // take a blit from a single-sampled one).
     const bool keep = window && window->MsaaSamples() == 0 && !cameras.empty() && EnsureSceneTarget(screen);
     const uint64_t signature = keep ? SceneSignature(world, cameras, light, screen) : 0;
-    const bool reuse = mayReuse && keep && sceneValid && signature != 0 && signature == sceneSignature;
+    if (keep)
+        CollectDrawnStates(world, drawnNow);
+    else
+        drawnNow.clear();
+    // The same cameras, light and settings as the kept picture: the mesh renderers tell what changed.
+    const bool sameView = mayReuse && keep && sceneValid && signature != 0 && signature == sceneSignature;
+    if (sameView) DiffDrawnStates(drawn, drawnNow, changes);
+    const bool reuse = sameView && !changes.Any();
+    // One camera: a second one's pass would draw over the first's changed pixels only where they
+    // changed for it too, which the partial pass cannot tell.
+    const bool partial = sameView && settings.partialRedraw && cameras.size() == 1;
     target = keep ? sceneFbo : 0;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, screen.x, screen.y);
@@ -618,25 +759,59 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    const PixelRect whole{0, 0, screen.x, screen.y};
+    // Where this frame's scene differs from the kept one: nowhere, some pixels, or everywhere.
+    PixelRect sceneChanged;
     if (reuse) {
         stats.sceneReused = true;
+        // Nothing changed: the shadow map still holds this frame's casters.
+        if (shadowKey.frame + 1 == frames) shadowKey.frame = frames;
     } else {
-        for (Camera* camera : cameras) DrawCamera(world, *camera, light, screen);
+        sceneChanged = whole;
+        for (Camera* camera : cameras) {
+            std::optional<PixelRect> region =
+                DrawCamera(world, *camera, light, screen, partial ? &changes : nullptr);
+            if (cameras.size() == 1 && region) sceneChanged = *region;
+        }
         sceneSignature = signature;
         sceneValid = keep && signature != 0;
     }
+    drawn.swap(drawnNow);
     stats.cameras = static_cast<int>(cameras.size());
+
+    ui.Prepare(world, screen, cache);
     if (keep) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // Composed again where the scene or the UI changed: the kept scene copied in, the UI over it.
+        PixelRect recompose = whole;
+        if (composedValid && sceneValid && settings.partialRedraw) {
+            recompose = sceneChanged;
+            recompose.Add(ui.Changed());
+        }
+        const GLuint composed = composeInWindow ? 0 : composedFbo;
         glDisable(GL_SCISSOR_TEST);
-        glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        if (!recompose.Empty()) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, composed);
+            glBlitFramebuffer(recompose.x0, recompose.y0, recompose.x1, recompose.y1, recompose.x0,
+                              recompose.y0, recompose.x1, recompose.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, composed);
+            glViewport(0, 0, screen.x, screen.y);
+            ui.Draw(screen, cache, stats, recompose == whole ? nullptr : &recompose);
+        }
+        stats.composedPixels = static_cast<size_t>(recompose.Area());
+        composedValid = true;
+        glDisable(GL_SCISSOR_TEST);
+        if (!composeInWindow) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, composedFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, screen.x, screen.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         target = 0;
+    } else {
+        ui.Draw(screen, cache, stats);
     }
-
-    ui.Draw(world, screen, cache, stats);
     if (++frames % 120 == 0) cache.Purge();
     unpresented = true;
 }
@@ -658,6 +833,11 @@ bool Renderer::Init(Window& window) {
     // On a software rasteriser every shadow tap is CPU work on every lit pixel.
     if (window.SoftwareRendered()) impl_->settings.shadowTaps = 4;
     impl_->ready = impl_->Init();
+    impl_->composeInWindow = BackBufferKept(window);
+    Log::Info(impl_->composeInWindow
+                  ? "the window keeps its picture between frames: frames are composed in it"
+                  : "the window's picture is copied in whole every frame",
+              "Renderer");
     if (!impl_->ready) Log::Error("the renderer could not start", "Renderer");
     return impl_->ready;
 }

@@ -27,6 +27,10 @@ struct RenderSettings {
     int shadowTaps = 9;
     float specular = 0.18f;
     float shininess = 24.0f;
+    // While the cameras, the light and these settings stay, a frame in which a few mesh renderers
+    // changed draws only the screen rectangle they (and their shadows) cover, before and after, over
+    // the kept picture. Off: every such frame is drawn in full (the pictures are the same).
+    bool partialRedraw = true;
 };
 
 // The OpenGL ES 3.0 renderer, run as the world's render-phase system at the end of every frame:

@@ -7,6 +7,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/font_atlas.h"
 
 namespace engine::gl {
 
@@ -39,7 +40,22 @@ void UiPass::Release() {
     vbo_ = vao_ = 0;
 }
 
-void UiPass::Draw(World& world, glm::ivec2 screen, GpuCache& cache, RenderStats& stats) {
+namespace {
+
+PixelRect ClipPixels(const UIRect& clip) {
+    // Whole pixels that the clip rectangle touches.
+    return PixelRect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                     static_cast<int>(std::ceil(clip.x + clip.width)),
+                     static_cast<int>(std::ceil(clip.y + clip.height))};
+}
+
+}  // namespace
+
+void UiPass::Prepare(World& world, glm::ivec2 screen, GpuCache& cache) {
+    // What was drawn last becomes what this frame is compared with.
+    vertices_.swap(lastVertices_);
+    records_.swap(lastRecords_);
+    records_.clear();
     vertices_.clear();
     runs_.clear();
     // The canvas list and the draw items (with their vertex buffers) are kept from frame to frame, so a
@@ -64,9 +80,71 @@ void UiPass::Draw(World& world, glm::ivec2 screen, GpuCache& cache, RenderStats&
             run.first = vertices_.size();
             runs_.push_back(run);
         }
-        for (const UIVertex& v : item.vertices) vertices_.push_back({v.position, v.uv, item.color});
+        ItemRecord record;
+        record.graphic = item.graphic;
+        record.texture = run.texture;
+        record.mode = run.mode;
+        if (item.fontAtlas) {
+            record.textureShape = &item.fontAtlas->Face();
+            record.textureSize = item.fontAtlas->PixelSize();
+            record.textureHeight = item.fontAtlas->Height();
+        } else {
+            record.textureShape = item.sprite;
+        }
+        record.clip = item.clip;
+        record.color = item.color;
+        record.first = vertices_.size();
+        record.count = item.vertices.size();
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const UIVertex& v : item.vertices) {
+            vertices_.push_back({v.position, v.uv, item.color});
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+        }
+        record.pixels =
+            PixelRect{static_cast<int>(std::floor(lo.x)) - 1, static_cast<int>(std::floor(lo.y)) - 1,
+                      static_cast<int>(std::ceil(hi.x)) + 1, static_cast<int>(std::ceil(hi.y)) + 1};
+        if (item.clip) record.pixels = record.pixels.Intersect(ClipPixels(*item.clip));
+        records_.push_back(record);
         runs_.back().count += item.vertices.size();
     }
+    FindChanges(screen);
+}
+
+bool UiPass::SameItem(const ItemRecord& a, const ItemRecord& b) const {
+    if (a.graphic != b.graphic || a.texture != b.texture || a.mode != b.mode ||
+        a.textureShape != b.textureShape || a.textureSize != b.textureSize ||
+        a.textureHeight != b.textureHeight || a.clip != b.clip || a.color != b.color || a.count != b.count)
+        return false;
+    for (size_t i = 0; i < a.count; ++i) {
+        const Vertex& v = vertices_[a.first + i];
+        const Vertex& w = lastVertices_[b.first + i];
+        if (v.position != w.position || v.uv != w.uv) return false;
+    }
+    return true;
+}
+
+void UiPass::FindChanges(glm::ivec2 screen) {
+    changed_ = PixelRect{};
+    if (screen != lastScreen_) {
+        changed_ = PixelRect{0, 0, screen.x, screen.y};
+        lastScreen_ = screen;
+        return;
+    }
+    // Graphics draw in order, so what lies outside the changed ones is covered by the same graphics in
+    // the same order as before: the same first ones and the same last ones, whatever changed between.
+    const size_t n = records_.size(), m = lastRecords_.size();
+    size_t head = 0;
+    while (head < n && head < m && SameItem(records_[head], lastRecords_[head])) ++head;
+    size_t tail = 0;
+    while (tail < n - head && tail < m - head && SameItem(records_[n - 1 - tail], lastRecords_[m - 1 - tail]))
+        ++tail;
+    for (size_t i = head; i < n - tail; ++i) changed_.Add(records_[i].pixels);
+    for (size_t i = head; i < m - tail; ++i) changed_.Add(lastRecords_[i].pixels);
+    changed_ = changed_.Intersect(PixelRect{0, 0, screen.x, screen.y});
+}
+
+void UiPass::Draw(glm::ivec2 screen, GpuCache& cache, RenderStats& stats, const PixelRect* limit) {
     if (runs_.empty()) return;
 
     glDisable(GL_DEPTH_TEST);
@@ -83,15 +161,12 @@ void UiPass::Draw(World& world, glm::ivec2 screen, GpuCache& cache, RenderStats&
     glActiveTexture(GL_TEXTURE0);
     GLint mode = program_.Uniform("uMode");
     for (const Run& run : runs_) {
-        if (run.clip) {
-            // Whole pixels that the clip rectangle touches.
-            int x0 = static_cast<int>(std::floor(run.clip->x)),
-                y0 = static_cast<int>(std::floor(run.clip->y));
-            int x1 = static_cast<int>(std::ceil(run.clip->x + run.clip->width));
-            int y1 = static_cast<int>(std::ceil(run.clip->y + run.clip->height));
-            if (x1 <= x0 || y1 <= y0) continue;
+        if (run.clip || limit) {
+            PixelRect r = run.clip ? ClipPixels(*run.clip) : *limit;
+            if (run.clip && limit) r = r.Intersect(*limit);
+            if (r.Empty()) continue;
             glEnable(GL_SCISSOR_TEST);
-            glScissor(x0, y0, x1 - x0, y1 - y0);
+            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
         } else {
             glDisable(GL_SCISSOR_TEST);
         }

@@ -8,6 +8,7 @@
 
 #include "engine/render/gl/gl_program.h"
 #include "engine/render/gl/gpu_cache.h"
+#include "engine/render/pixel_rect.h"
 #include "engine/render/render_stats.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/text_layout.h"
@@ -21,11 +22,19 @@ namespace engine::gl {
 // Draws every root canvas of the world over the frame, in sort order: images, glyphs and plain
 // colours with alpha blending, masks as scissor rectangles. Neighbouring items with the same texture and
 // clip go out in one draw call.
+//
+// Prepare gathers a frame's UI and compares it with the UI prepared before: Changed() is where the
+// two pictures can differ, so a frame can draw the UI only there, over a kept picture.
 class UiPass {
   public:
     bool Init();
     void Release();
-    void Draw(World& world, glm::ivec2 screen, GpuCache& cache, RenderStats& stats);
+    void Prepare(World& world, glm::ivec2 screen, GpuCache& cache);
+    // The pixels that the graphics which changed, appeared or went since the last Prepare covered then
+    // or cover now (clipped as drawn, a pixel more on every side).
+    const PixelRect& Changed() const { return changed_; }
+    // Draws what Prepare gathered into the bound framebuffer; only inside limit when given.
+    void Draw(glm::ivec2 screen, GpuCache& cache, RenderStats& stats, const PixelRect* limit = nullptr);
 
   private:
     struct Vertex {
@@ -41,7 +50,26 @@ class UiPass {
         size_t count = 0;
     };
 
+    // One graphic as drawn, to tell it apart from the last frame's.
+    struct ItemRecord {
+        const Graphic* graphic = nullptr;
+        GLuint texture = 0;
+        int mode = 0;
+        const void* textureShape = nullptr;  // the sprite, or an atlas's face (with its size and height)
+        int textureSize = 0, textureHeight = 0;
+        std::optional<UIRect> clip;
+        glm::vec4 color{1.0f};
+        size_t first = 0, count = 0;  // in the vertices
+        PixelRect pixels;             // what it covers, clipped
+    };
+    bool SameItem(const ItemRecord& now, const ItemRecord& before) const;
+    void FindChanges(glm::ivec2 screen);
+
     Program program_;
+    std::vector<ItemRecord> records_, lastRecords_;
+    std::vector<Vertex> lastVertices_;
+    PixelRect changed_;
+    glm::ivec2 lastScreen_{-1};
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
     std::vector<Vertex> vertices_;
