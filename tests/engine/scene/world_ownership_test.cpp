@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/camera/camera.h"
@@ -17,6 +16,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/support/asset_test_support.h"
 #include "engine/tween/tween_manager.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
