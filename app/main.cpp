@@ -27,6 +27,7 @@
 #include "game/game_root.h"
 #include "game/level_preview.h"
 #include "game/start_scene.h"
+#include "game/startup_timeline.h"
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
@@ -54,6 +55,7 @@ struct Options {
     std::string ads;
     bool autoplay = false;
     int autoplayLevels = 0;  // 0: every shipped level once
+    bool startupLog = false;
 };
 
 // Headless runs without --frames: long enough for the loading screen to enter the first level.
@@ -75,6 +77,19 @@ void ReportMissingData() {
     std::fprintf(stderr, "cubefill: the game data in %s cannot be read (build it with `make build`)\n",
                  engine::Paths::DataFolder().c_str());
 }
+
+// Marks the end of the first frame on the start-up timeline (after the renderer, when there is one).
+class FirstFrameMark : public engine::FrameSystem {
+  public:
+    void Tick(engine::World&) override {
+        if (marked_) return;
+        marked_ = true;
+        StartupTimeline::Mark("first frame");
+    }
+
+  private:
+    bool marked_ = false;
+};
 
 // --- the picture preview and the content check -----------------------------------------------------
 
@@ -196,6 +211,8 @@ int RunHeadless(const Options& options) {
     engine::AudioDevice::Get().OpenNull();
     engine::World world;
     world.GetClock().UseSimulatedTime(1.0 / 60.0);
+    FirstFrameMark firstFrame;
+    world.AddSystem(engine::FramePhase::Render, &firstFrame);
     int result = 0;
     if (options.previewLevel > 0) {
         const bool shown = StartPreview(world, options, false);
@@ -207,6 +224,7 @@ int RunHeadless(const Options& options) {
     } else {
         Game game;
         if (StartGame(world, options, &game)) {
+            StartupTimeline::Mark("start scene");
             if (game.bot) {
                 // Bounded by the bot's own limit per level, plus the loading screen.
                 const long long limit =
@@ -229,6 +247,7 @@ int RunHeadless(const Options& options) {
         }
     }
     world.SendApplicationQuit();
+    world.RemoveSystem(&firstFrame);
     engine::AudioDevice::Get().Close();
     return result;
 }
@@ -244,7 +263,25 @@ bool ParseSize(const std::string& text, engine::WindowOptions* window) {
     return true;
 }
 
+int RunWindowWithVideo(const Options& options);
+
+// Whether the environment names a display or a video driver (without one SDL is not asked at all).
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
 int RunWindow(const Options& options) {
+    // The display check and the window share one start of SDL's video (SDL counts the starts), so the
+    // display server is connected to once instead of twice.
+    const bool videoHeld = DisplayNamed() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const int result = RunWindowWithVideo(options);
+    if (videoHeld) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return result;
+}
+
+int RunWindowWithVideo(const Options& options) {
     std::string why;
     const bool display = engine::Window::HasDisplay(&why);
     if (!display && options.screenshot.empty()) {
@@ -267,16 +304,21 @@ int RunWindow(const Options& options) {
 
     engine::World world;
     engine::Window window;
+    StartupTimeline::Mark("window opening");
     if (!window.Open(world, windowOptions)) {
         std::fprintf(stderr, "cubefill: cannot open the window: %s\n", window.LastError().c_str());
         return 1;
     }
+    StartupTimeline::Mark("window open");
     engine::Renderer renderer;
     if (!renderer.Init(window)) {
         std::fprintf(stderr, "cubefill: the renderer cannot start on this machine\n");
         return 1;
     }
+    StartupTimeline::Mark("renderer");
     world.AddSystem(engine::FramePhase::Render, &renderer);
+    FirstFrameMark firstFrame;
+    world.AddSystem(engine::FramePhase::Render, &firstFrame);
     engine::Haptics::Init();
     world.GetScreen().keepAwake = true;
     if (!options.screenshot.empty()) world.GetClock().UseSimulatedTime(1.0 / 60.0);
@@ -290,6 +332,7 @@ int RunWindow(const Options& options) {
         started = true;  // the preview shows what it can
     } else {
         started = StartGame(world, options, &game);
+        if (started) StartupTimeline::Mark("start scene");
         if (started && game.bot) {
             engine::Node* node = world.CreateNode("QuitWhenBotDone");
             node->SetKeptAcrossLoads(true);
@@ -312,6 +355,7 @@ int RunWindow(const Options& options) {
     }
     // Closing the window is quitting: the game keeps its progress on this notice.
     world.SendApplicationQuit();
+    world.RemoveSystem(&firstFrame);
     world.RemoveSystem(&renderer);
     renderer.Shutdown();
     window.Close();
@@ -322,6 +366,10 @@ int RunWindow(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without TZ, glibc's mktime checks /etc/localtime again on every call, and opening a bundle converts
+    // the time of every entry: seconds of stat calls for a catalogue of thousands of levels. Naming the
+    // same zone the system uses makes it read once.
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
     Options options;
     CLI::App app{"cubefill - a 3D block-filling picture puzzle"};
     CLI::Option* level =
@@ -343,6 +391,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 16));
     app.add_flag("--check-content", options.checkContent, "validate every shipped level and exit");
     app.add_flag("--version", options.version, "print the product name and version and exit");
+    app.add_flag("--startup-log", options.startupLog,
+                 "log the start-up's clock marks (milliseconds since the process began)");
     app.add_option("--ads", options.ads,
                    "how ads show: placeholder (default: drawn, closed by the player), instant (each plays to "
                    "its end at once; the default with --autoplay) or none (no interstitials, no banner, "
@@ -356,6 +406,8 @@ int main(int argc, char** argv) {
             ->default_str("0")
             ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
+    StartupTimeline::SetLogging(options.startupLog);
+    StartupTimeline::Mark("main");
     options.levelGiven = level->count() > 0;
     options.autoplay = autoplay->count() > 0;
 

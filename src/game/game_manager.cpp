@@ -89,12 +89,7 @@ void GameManager::InitGame() {
 
     mMapManager = std::make_unique<MapManager>();
     mMapManager->Init(blankParent, floorParent, mCubeParent, blockParent, groupParent, fillParent);
-
-    ObjectManager* pools = ObjectManager::Instance();
-    pools->PreloadNode("Assets_puzzle/Prefabs/Base/fang", 400, false);
-    pools->PreloadNode("Assets_puzzle/Prefabs/Base/fang_YZ", 200, false);
-    pools->PreloadNode("Assets_puzzle/Prefabs/Base/fang_QJ", 200, false);
-    pools->PreloadNode("Assets_puzzle/Prefabs/Base/fang_DZ", 200, false);
+    // The cube pools are filled by the start-up's loading steps (GameRoot), a frame each.
 }
 
 void GameManager::LoadGame() {

@@ -1,6 +1,7 @@
 #include "game/game_root.h"
 
 #include <exception>
+#include <utility>
 
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
@@ -14,12 +15,14 @@
 #include "engine/templates/node_template.h"
 #include "engine/tween/tweens.h"
 #include "game/game_manager.h"
+#include "game/startup_timeline.h"
 #include "input/touch_manager.h"
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 #include "screens/loading_controller.h"
+#include "showcase/display_stand.h"
 #include "ui/ui_manager.h"
 
 namespace cubefill {
@@ -57,22 +60,24 @@ void GameRoot::Awake() {
 }
 
 void GameRoot::InitFramework() {
+    StartupTimeline::Mark("GameRoot awake");
     frameworkReady_ = InitResourceFramework(this);
+    StartupTimeline::Mark("resource framework");
     // The store says once when saving starts to fail (and keeps retrying); the HUD tells the player.
     engine::SettingsStore::Default().SetSaveFailureListener(
         [](const std::string&) { EventCenter::Broadcast("Event_SaveFailed"); });
     LoadData();
+    StartupTimeline::Mark("player data");
 
-    // The catalogue is content: a broken one is logged and the game goes on without levels.
-    LevelManager* levels = CommonTools::AddOrGetComponent<LevelManager>(GetNode());
-    try {
-        levels->Init();
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("the level catalogue cannot be read: ") + e.what());
-    }
+    // The catalogue is read after the first frame (a caller before that reads it on demand).
+    CommonTools::AddOrGetComponent<LevelManager>(GetNode());
 
     SDKFacade* sdk = CommonTools::AddOrGetComponent<SDKFacade>(GetNode());
     sdk->SetPlayerData(&mPlayerData);
+    // Its services (the events database among them) start in a loading step, not in the first frame;
+    // an event sent before then starts them early.
+    sdk->SetEnabled(false);
+    StartupTimeline::Mark("SDK facade");
 
     // The UI root's canvas and UI camera become children of this node, where the panel manager looks.
     if (engine::Node* uiRoot = ObjectManager::Instance()->InstantiateObject(kUIRoot, false, true)) {
@@ -82,21 +87,71 @@ void GameRoot::InitFramework() {
         engine::Log::Error(std::string("the UI root template ") + kUIRoot +
                            " is missing; no screens can show");
     }
+    StartupTimeline::Mark("UI root");
     CommonTools::AddOrGetComponent<UIManager>(GetNode())->Init();
+    StartupTimeline::Mark("UI manager");
 
     AudioManager* audio = CommonTools::AddOrGetComponent<AudioManager>(GetNode());
     audio->soundEnabled = [this] { return mPlayerData.IsSound; };
 
+    StartupTimeline::Mark("audio");
     UIManager::Instance()->ShowPanel(kLoadingPanel);
+    StartupTimeline::Mark("loading panel");
     LoadingController* loading = CommonTools::AddOrGetComponent<LoadingController>(GetNode());
     loading->isUpdate = true;
     loading->prgValue = 0.0f;
 
     engine::Tweens::SetCapacity(400, 50);
+    PlanLoading();
+    loading->loaded = loading_.Fraction();
+    StartupTimeline::Mark("start scene created");
 }
 
-void GameRoot::Start() {
-    InitGameLogic();
+// What the level needs and the loading screen does not, in the order the creation step used to build
+// it; each step is one frame's work.
+void GameRoot::PlanLoading() {
+    loading_.Add("SDK", [] { SDKFacade::Instance()->SetEnabled(true); });
+    loading_.Add("level catalogue", [] {
+        // The catalogue is content: a broken one is logged and the game goes on without levels.
+        try {
+            // A caller before this step (the bot counting the levels) may have read it already.
+            if (LevelManager* levels = LevelManager::Instance(); !levels->levelIdData) levels->Init();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("the level catalogue cannot be read: ") + e.what());
+        }
+    });
+    loading_.Add("level flow", [this] { InitGameLogic(); });
+    loading_.Add("showcase", [this] {
+        if (DisplayStand* stand = GetWorld().FindFirstActive<DisplayStand>())
+            stand->PreloadPageOf(mPlayerData.levelId);
+    });
+    // The cube pools, so that building a level takes pooled nodes only. A pool filled in two steps
+    // would hand the first step's nodes out again: each pool is one step.
+    for (const auto& [path, count] : {std::pair{"Assets_puzzle/Prefabs/Base/fang", 400},
+                                      std::pair{"Assets_puzzle/Prefabs/Base/fang_YZ", 200},
+                                      std::pair{"Assets_puzzle/Prefabs/Base/fang_QJ", 200},
+                                      std::pair{"Assets_puzzle/Prefabs/Base/fang_DZ", 200}})
+        loading_.Add(std::string("pool ") + path, [path = std::string(path), count = count] {
+            ObjectManager::Instance()->PreloadNode(path, count, false);
+        });
+}
+
+void GameRoot::Update() {
+    // The first frame shows the loading screen alone.
+    if (!firstUpdateDone_) {
+        firstUpdateDone_ = true;
+        return;
+    }
+    if (!loading_.Done()) LoadStep(false);
+}
+
+void GameRoot::LoadStep(bool all) {
+    if (all)
+        loading_.RunAll();
+    else
+        loading_.RunNext();
+    if (LoadingController* bar = GetNode()->GetComponent<LoadingController>())
+        bar->loaded = loading_.Fraction();
 }
 
 void GameRoot::InitGameLogic() {
@@ -106,6 +161,8 @@ void GameRoot::InitGameLogic() {
 }
 
 void GameRoot::EnterGameLevel() {
+    // Entered before loading is done (called directly, not by the bar): what the level needs comes first.
+    if (!loading_.Done()) LoadStep(true);
     PlayBgMusic();
     UIManager::Instance()->ShowPanel(kBoardPanel);
     UIManager::Instance()->ShowPanel(kNoticePanel);

@@ -5,6 +5,7 @@
 #include "core/component_singleton.h"
 #include "engine/scene/object.h"
 #include "flow/game_host.h"
+#include "game/start_loading.h"
 #include "save/player_data.h"
 
 namespace engine {
@@ -15,9 +16,10 @@ class Node;
 namespace cubefill {
 
 // The component the whole game starts from. Its creation step builds the frameworks in their fixed
-// order, loads the player data and the level catalogue and puts the loading screen up; its first frame
-// creates the level flow. It owns the run's one PlayerData and is the only writer of the stored copy.
-// The parts below the game reach it as their GameHost.
+// order, loads the player data and puts the loading screen up, which the first frame shows; the frames
+// after it load the rest (the level catalogue, the level flow, the showcase, the pools) one step a
+// frame while the loading bar fills. It owns the run's one PlayerData and is the only writer of the stored
+// copy. The parts below the game reach it as their GameHost.
 class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
   public:
     static constexpr const char* PlayerDataName = "PlayerData";
@@ -41,6 +43,8 @@ class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
     engine::Node* AppReviewNode() const { return appReviewGo.Get(); }
     // Whether the framework start-up found the game data.
     bool FrameworkReady() const { return frameworkReady_; }
+    // Whether the start-up's loading after the first frame is done.
+    bool StartLoaded() const { return loading_.Done(); }
 
     void OnApplicationFocus(bool hasFocus) override;
     void OnApplicationPause(bool paused) override;
@@ -48,16 +52,21 @@ class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
 
   protected:
     void Awake() override;
-    void Start() override;
+    void Update() override;
 
   private:
     void InitFramework();
     void InitGameLogic();
+    void PlanLoading();
+    // Runs a loading step and tells the loading bar how far loading has got.
+    void LoadStep(bool all);
 
     PlayerData mPlayerData;
     engine::Ref<engine::Node> appReviewGo;
     engine::Font* reviewFont_ = nullptr;
     bool frameworkReady_ = false;
+    StartLoading loading_;
+    bool firstUpdateDone_ = false;
 };
 
 }  // namespace cubefill

@@ -1,5 +1,7 @@
 #include "screens/loading_controller.h"
 
+#include <algorithm>
+
 #include "core/event_center.h"
 #include "engine/scene/world.h"
 #include "flow/game_host.h"
@@ -11,14 +13,17 @@ namespace cubefill {
 void LoadingController::OpenUpdatePrg() {
     isUpdate = true;
     prgValue = 0.0f;
+    shown_ = 0.0f;
     progress_ = 0.0;
 }
 
 void LoadingController::Update() {
     if (!isUpdate) return;
-    if (static_cast<float>(progress_) != prgValue) progress_ = prgValue;
+    if (prgValue != shown_) progress_ = prgValue;
     progress_ += static_cast<double>(GetWorld().GetClock().DeltaTime()) * speed;
     prgValue = static_cast<float>(progress_);
+    if (loaded < 1.0f) prgValue = std::min(prgValue, kWaitingShare);
+    shown_ = prgValue;
     EventCenter::Broadcast<float>("Event_UpdateLoadingPrg", prgValue);
     if (prgValue < 1.0f) return;
     isUpdate = false;

@@ -113,7 +113,9 @@ void DisplayStand::Awake() {
     } else {
         engine::Log::Error("the showcase stand finds no level catalogue; it shows no pages");
     }
-    PreloadBooths();
+    // A page's models are prepared when it is first needed: a catalogue of thousands of levels would
+    // otherwise build every model at start.
+    groupPreloaded_.assign(groups_.size(), false);
 }
 
 float DisplayStand::SizeFactor(int width, int height) {
@@ -134,9 +136,23 @@ void DisplayStand::BindTimeline(engine::TimelineAsset* timeline) {
                                  "\"; that mount is not animated");
 }
 
-void DisplayStand::PreloadBooths() {
-    if (preloaded_) return;
-    preloaded_ = true;
+void DisplayStand::PreloadPageOf(int levelId) {
+    LevelManager* levels = catalogue_.Get();
+    if (!levels || groups_.empty()) return;
+    PreloadGroupOf(levels->GetLevelName(levelId));
+}
+
+void DisplayStand::PreloadGroupOf(const std::string& name) {
+    for (size_t g = 0; g < groups_.size(); ++g)
+        if (std::find(groups_[g].begin(), groups_[g].end(), name) != groups_[g].end()) {
+            PreloadGroup(g);
+            return;
+        }
+}
+
+void DisplayStand::PreloadGroup(size_t groupIndex) {
+    if (groupIndex >= groupPreloaded_.size() || groupPreloaded_[groupIndex]) return;
+    groupPreloaded_[groupIndex] = true;
     LevelManager* levels = catalogue_.Get();
     if (!levels) return;
     ResourceManager* cache = ResourceManager::Instance();
@@ -144,44 +160,42 @@ void DisplayStand::PreloadBooths() {
     GameHost* host = Live<GameHost>();
     const std::vector<std::string> noneUnlocked;
     const std::vector<std::string>& unlocked = host ? host->GetPlayerData().UnlockLevelNames : noneUnlocked;
-    for (const std::vector<std::string>& group : groups_)
-        for (const std::string& name : group) {
-            const std::string mapPath =
-                "AssetsPackages/Data/Json/" + levels->GetLevelFileName(name) + ".json";
-            float factor = kFallbackFactor;
-            auto* text = cache->LoadResource<engine::TextAsset>(mapPath);
-            if (!text) {
-                engine::Log::Error("showcase: the map " + mapPath + " of " + name +
-                                   " cannot be read; its model is sized as a full board");
-            } else {
-                try {
-                    const MapData map = MapData::FromJsonUnchecked(text->Text());
-                    if (const float f = SizeFactor(map.Width, map.Height); f > 0.0f)
-                        factor = f;
-                    else
-                        engine::Log::Error("showcase: the map " + mapPath + " has no size");
-                } catch (const std::exception& e) {
-                    engine::Log::Error("showcase: the map " + mapPath + " is malformed (" + e.what() +
-                                       "); its model is sized as a full board");
-                }
+    for (const std::string& name : groups_[groupIndex]) {
+        const std::string mapPath = "AssetsPackages/Data/Json/" + levels->GetLevelFileName(name) + ".json";
+        float factor = kFallbackFactor;
+        auto* text = cache->LoadResource<engine::TextAsset>(mapPath);
+        if (!text) {
+            engine::Log::Error("showcase: the map " + mapPath + " of " + name +
+                               " cannot be read; its model is sized as a full board");
+        } else {
+            try {
+                const MapData map = MapData::FromJsonUnchecked(text->Text());
+                if (const float f = SizeFactor(map.Width, map.Height); f > 0.0f)
+                    factor = f;
+                else
+                    engine::Log::Error("showcase: the map " + mapPath + " has no size");
+            } catch (const std::exception& e) {
+                engine::Log::Error("showcase: the map " + mapPath + " is malformed (" + e.what() +
+                                   "); its model is sized as a full board");
             }
-            scaleDict[name] = factor;
-
-            engine::Node* model =
-                pools->InstantiateObject(MODEL_PATH_PREFIX + levels->GetBoothName(name), false, true);
-            if (!model) continue;  // the resource cache has said why
-            model->SetLocalScale(Vector3(kModelScale * factor));
-            std::vector<engine::Material*>& own = zsMatDict[name];
-            own.clear();
-            if (engine::MeshRenderer* renderer = RendererOf(model)) {
-                for (size_t i = 0; i < renderer->MaterialCount(); ++i)
-                    own.push_back(renderer->GetSharedMaterial(i));
-                if (std::find(unlocked.begin(), unlocked.end(), name) == unlocked.end() && DefaultMat)
-                    for (size_t i = 0; i < renderer->MaterialCount(); ++i)
-                        renderer->SetSharedMaterial(i, DefaultMat);
-            }
-            pools->ReleaseResource(model);
         }
+        scaleDict[name] = factor;
+
+        engine::Node* model =
+            pools->InstantiateObject(MODEL_PATH_PREFIX + levels->GetBoothName(name), false, true);
+        if (!model) continue;  // the resource cache has said why
+        model->SetLocalScale(Vector3(kModelScale * factor));
+        std::vector<engine::Material*>& own = zsMatDict[name];
+        own.clear();
+        if (engine::MeshRenderer* renderer = RendererOf(model)) {
+            for (size_t i = 0; i < renderer->MaterialCount(); ++i)
+                own.push_back(renderer->GetSharedMaterial(i));
+            if (std::find(unlocked.begin(), unlocked.end(), name) == unlocked.end() && DefaultMat)
+                for (size_t i = 0; i < renderer->MaterialCount(); ++i)
+                    renderer->SetSharedMaterial(i, DefaultMat);
+        }
+        pools->ReleaseResource(model);
+    }
 }
 
 void DisplayStand::OnDestroy() {
@@ -193,6 +207,11 @@ void DisplayStand::OnDestroy() {
 // --- the page ---
 
 void DisplayStand::UpdateBooth(const std::vector<std::string>& names, int index, bool bCreate) {
+    if (index >= 0 && static_cast<size_t>(index) < groups_.size() &&
+        groups_[static_cast<size_t>(index)] == names)
+        PreloadGroup(static_cast<size_t>(index));
+    else
+        for (const std::string& name : names) PreloadGroupOf(name);
     mapNames = names;
     currentIndex = index;
     ObjectManager* pools = ObjectManager::Instance();
@@ -324,6 +343,7 @@ Vector3 DisplayStand::GetPos(const std::string& name) {
 }
 
 void DisplayStand::SetZsMaterial(const std::string& mapname) {
+    PreloadGroupOf(mapname);
     auto own = zsMatDict.find(mapname);
     if (own == zsMatDict.end()) {
         engine::Log::Warning("showcase: " + mapname +
@@ -369,6 +389,7 @@ void DisplayStand::ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans,
         mount(zmszTrans, zmszParentTrans);
         const std::string* finished = FinishedLevelName();
         const std::string name = finished ? *finished : std::string();
+        PreloadGroupOf(name);
         auto factor = scaleDict.find(name);
         if (zmszTrans && factor != scaleDict.end())
             engine::Tweens::Scale(zmszTrans, factor->second, 0.2f);

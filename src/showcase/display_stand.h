@@ -72,6 +72,10 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
 
     // The page's model of a level, or null when the page does not show it.
     engine::Node* PageModel(const std::string& name) const;
+    // Prepares the models of the page that lists the level (its size factor, its own materials, the plain
+    // look while locked); every other page is prepared when it is first needed.
+    void PreloadPageOf(int levelId);
+
     // Levels lit while their page was not shown; their models are lit when the page is next built.
     const std::unordered_set<std::string>& PendingLit() const { return pendingLit_; }
 
@@ -81,7 +85,9 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     void OnDestroy() override;
 
   private:
-    void PreloadBooths();
+    void PreloadGroup(size_t group);
+    // The group listing name, prepared; nothing when no group lists it.
+    void PreloadGroupOf(const std::string& name);
     void SetHallMaterials(engine::Node* hall, int index);
     void ApplyMaterials(engine::Node* model, const std::vector<engine::Material*>& materials);
     // The page position of name, or -1.
@@ -93,7 +99,7 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     std::array<engine::Material*, 3> dmMats_{};
     std::unordered_set<std::string> pendingLit_;
     engine::Ref<LevelManager> catalogue_;
-    bool preloaded_ = false;
+    std::vector<bool> groupPreloaded_;
     bool listening_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "board_test_support.h"
 #include "leveldata/level_manager.h"
+#include "showcase/display_stand.h"
 
 using namespace cubefill;
 
@@ -88,6 +89,9 @@ TEST_F(PlayEveryLevelTest, EveryShippedLevelPlaysToAFullPicture) {
         for (const char* t : kTemplates) pooled += Pooled(t);
         return ObjectManager::Instance()->CreatedCount() - pooled;
     };
+    // The showcase prepares a page's models the first time a level of that page loads; every page is
+    // prepared first, so the counts below see the board's nodes alone.
+    for (int levelId = 1; levelId <= levels; ++levelId) DisplayStand::Instance()->PreloadPageOf(levelId);
     board->ClearMapNode();
     const size_t emptyBoard = outstanding();
 

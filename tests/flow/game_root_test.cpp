@@ -29,7 +29,7 @@ class GameRootTest : public GameFixture {};
 
 constexpr const char* kBoardPanel = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
 
-TEST_F(GameRootTest, StartUpAttachesTheManagersInOrderAndTheFirstFrameTheLevelFlow) {
+TEST_F(GameRootTest, StartUpAttachesTheManagersInOrderAndTheFramesAfterTheFirstTheLevelFlow) {
     Boot();
     engine::Node* node = Root()->GetNode();
     std::vector<std::string> types;
@@ -42,7 +42,12 @@ TEST_F(GameRootTest, StartUpAttachesTheManagersInOrderAndTheFirstFrameTheLevelFl
     ASSERT_NE(world.Find("ObjectPool/RecyclePoolTrs"), nullptr);
     EXPECT_FALSE(world.Find("ObjectPool/RecyclePoolTrs")->ActiveSelf());
 
+    // The first frame shows the loading screen alone; the level flow comes in a frame after it.
     Frames(1);
+    EXPECT_EQ(node->GetComponent<GameManager>(), nullptr);
+    EXPECT_EQ(world.Find("MapContainer"), nullptr);
+    EXPECT_FALSE(Root()->StartLoaded());
+    ASSERT_TRUE(RunUntil([&] { return Root()->StartLoaded(); }, 30));
     ASSERT_NE(node->GetComponent<GameManager>(), nullptr);
     ASSERT_NE(node->GetComponent<TouchManager>(), nullptr);
     EXPECT_NE(world.Find("MapContainer/GroupParent"), nullptr);

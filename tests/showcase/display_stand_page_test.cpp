@@ -72,9 +72,9 @@ TEST_F(DisplayStandPageTest, StandIsFoundWithItsMountsAndTheLevelsPage) {
     ASSERT_NE(stand->currentZshh, nullptr);
     ExpectNear(stand->currentZshh->Position(), DisplayStand::ZSHH_POSITION);
     EXPECT_EQ(stand->zsList.size(), groups[0].size());
-    // Every level was preloaded once.
-    EXPECT_EQ(stand->scaleDict.size(), AllNames().size());
-    EXPECT_EQ(stand->zsMatDict.size(), AllNames().size());
+    // The page's levels were prepared once; the other pages wait until they are shown.
+    EXPECT_EQ(stand->scaleDict.size(), groups[0].size());
+    EXPECT_EQ(stand->zsMatDict.size(), groups[0].size());
     EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
 }
 
@@ -286,6 +286,30 @@ TEST_F(DisplayStandPageTest, ArrowKeysTurnPagesOnlyInDevelopmentMode) {
     pressRight();
     SetDevKeysEnabled(false);
     EXPECT_EQ(stand->currentIndex, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue of thousands of levels must not build every model at start: the stand prepares the page
+// the player's level is on, and every other page when it is first shown.
+TEST_F(DisplayStandPageTest, OnlyThePlayersPageIsPreparedAtStartAndAnotherWhenItIsShown) {
+    BootToLevel(1);
+    DisplayStand* stand = Stand();
+    ASSERT_NE(stand, nullptr);
+    const auto groups = LevelManager::Instance()->GetAllBoothPrefabName();
+    ASSERT_GE(groups.size(), 2u);
+    for (const std::string& name : groups[0]) EXPECT_EQ(stand->scaleDict.count(name), 1u) << name;
+    for (const std::string& name : groups[1]) EXPECT_EQ(stand->scaleDict.count(name), 0u) << name;
+
+    stand->TureThePage(false);
+    Seconds(1.0);
+    EXPECT_EQ(stand->currentIndex, 1);
+    for (const std::string& name : groups[1]) {
+        EXPECT_EQ(stand->scaleDict.count(name), 1u) << name;
+        EXPECT_EQ(MaterialName(stand->PageModel(name)), kDefaultMaterial) << name << " is locked";
+    }
 }
 
 }  // namespace
