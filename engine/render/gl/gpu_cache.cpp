@@ -1,11 +1,48 @@
 #include "engine/render/gl/gpu_cache.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "engine/assets/asset.h"
 #include "engine/ui/font_atlas.h"
 
 namespace engine::gl {
+
+namespace {
+
+// Uploads an RGBA8 image with its mip chain made here, each level the 2 x 2 box average of the one above
+// (an odd edge repeats its last row or column), as glGenerateMipmap would. On a software rasteriser
+// glGenerateMipmap draws every level through a blit program compiled on first use, which cost the
+// first frame more than everything else it drew.
+void UploadWithMipmaps(int width, int height, const uint8_t* pixels) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    std::vector<uint8_t> above(pixels, pixels + static_cast<size_t>(width) * height * 4), below;
+    for (int level = 1; width > 1 || height > 1; ++level) {
+        const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+        below.resize(static_cast<size_t>(w) * h * 4);
+        for (int y = 0; y < h; ++y) {
+            const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+            for (int x = 0; x < w; ++x) {
+                const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int px, int py) {
+                        return static_cast<int>(above[(static_cast<size_t>(py) * width + px) * 4 + c]);
+                    };
+                    const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+                    below[(static_cast<size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above.swap(below);
+        width = w;
+        height = h;
+    }
+}
+
+}  // namespace
 
 GpuCache::~GpuCache() = default;
 
@@ -72,9 +109,7 @@ GLuint GpuCache::SpriteTexture(const Sprite* sprite) {
     }
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sprite->Width(), sprite->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 sprite->Pixels().data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    UploadWithMipmaps(sprite->Width(), sprite->Height(), sprite->Pixels().data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
