@@ -36,6 +36,7 @@ bool AssetBundleManager::LoadAssetBundleConfig() {
         engine::Log::Error("AssetBundleConfig is broken: " + error);
         return false;
     }
+    m_ResourceItemDic.reserve(m_ResourceItemDic.size() + config->ABList.size());
     for (ABBase& row : config->ABList) {
         auto item = std::make_unique<ResourceItem>();
         item->m_Crc = row.Crc;
