@@ -90,6 +90,10 @@ bool Window::Open(World& world, const WindowOptions& options) {
     // Each gesture once: a touch is a touch (and the primary pointer), never also a mouse click.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // On X11, the GLES context through EGL (its own API) rather than GLX: Mesa then keeps the window's
+    // pixels between frames, so the renderer composes a frame in place instead of copying it whole
+    // (about a third of a software-rendered still screen's CPU). SDL_VIDEO_X11_FORCE_EGL=0 undoes it.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     if (!StartVideo()) return fail("SDL video did not start");
 

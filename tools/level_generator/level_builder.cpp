@@ -47,7 +47,15 @@ float Distance(const Block& a, const Block& b) {
 
 // Thousandths of a unit, as the map files store vectors: no decimal point ever appears.
 std::string Thousandths(int x1000, int y1000, int z1000) {
-    return "(" + std::to_string(x1000) + ", " + std::to_string(y1000) + ", " + std::to_string(z1000) + ")";
+    // Appended piece by piece: GCC 12 warns (falsely, -Wrestrict) about "(" + std::string at -O2.
+    std::string text = "(";
+    text += std::to_string(x1000);
+    text += ", ";
+    text += std::to_string(y1000);
+    text += ", ";
+    text += std::to_string(z1000);
+    text += ")";
+    return text;
 }
 
 // Lowest-then-leftmost block first: the picture fills from the bottom up.
