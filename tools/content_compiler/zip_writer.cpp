@@ -15,6 +15,16 @@ constexpr zip_uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;
     throw ContentError(text);
 }
 
+// Read whole at every start of the game, so they are stored rather than deflated: inflating the font
+// was most of the loading screen's own start-up, and the bundle catalogue grows with the levels.
+bool StoredWhole(const std::string& path) {
+    auto endsWith = [&](const char* tail) {
+        const std::string t = tail;
+        return path.size() >= t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
+    };
+    return endsWith(".ttf") || endsWith(".otf") || path == "assetbundleconfig.bytes";
+}
+
 }  // namespace
 
 std::string BuildZip(const std::map<std::string, std::string>& entries) {
@@ -44,7 +54,7 @@ std::string BuildZip(const std::map<std::string, std::string>& entries) {
             throw ContentError("cannot add '" + path + "' to a zip archive: " + why);
         }
         const auto i = static_cast<zip_uint64_t>(index);
-        zip_set_file_compression(zip, i, ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(zip, i, StoredWhole(path) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
         zip_file_set_dostime(zip, i, 0, kDosDate, 0);
     }
     if (zip_close(zip) != 0) {
