@@ -95,23 +95,32 @@ glm::vec2 ScreenOf(const glm::vec3& p) {
     return {s.x, s.y};
 }
 
+// An offscreen portrait window of the given height with the renderer in the world's render phase.
+bool OpenRenderer(benchmark::State& state, engine::World& world, engine::Window& window,
+                  engine::Renderer& renderer, int msaaSamples, int height, bool partialRedraw) {
+    engine::WindowOptions options;
+    options.offscreen = true;
+    options.msaaSamples = msaaSamples;
+    options.height = height;
+    options.width = height * 9 / 16;
+    if (!window.Open(world, options) || !renderer.Init(window)) {
+        state.SkipWithError("no OpenGL ES context");
+        return false;
+    }
+    renderer.Settings().partialRedraw = partialRedraw;
+    world.AddSystem(engine::FramePhase::Render, &renderer);
+    return true;
+}
+
 void BM_PlayFrame21x21(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Play& play = Play::Get();
     engine::World& world = play.world;
     engine::Window window;
-    engine::WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = static_cast<int>(state.range(0));
-    options.height = static_cast<int>(state.range(1));
-    options.width = options.height * 9 / 16;
     engine::Renderer renderer;
-    if (!window.Open(world, options) || !renderer.Init(window)) {
-        state.SkipWithError("no OpenGL ES context");
+    if (!OpenRenderer(state, world, window, renderer, static_cast<int>(state.range(0)),
+                      static_cast<int>(state.range(1)), state.range(2) != 0))
         return;
-    }
-    renderer.Settings().partialRedraw = state.range(2) != 0;
-    world.AddSystem(engine::FramePhase::Render, &renderer);
     MapManager* board = play.Start() ? play.game->mMapManager.get() : nullptr;
     if (!board || board->CurrentBlockItems.empty()) {
         state.SkipWithError("the game did not start on the built data, or the tray is empty");
@@ -132,7 +141,7 @@ void BM_PlayFrame21x21(benchmark::State& state) {
         const int64_t drawnBefore = renderer.FramesDrawn();
         const double cpuStart = ProcessCpuSeconds();
         double partial = 0, redrawn = 0, composed = 0, shadowMap = 0;
-        const double screenPixels = static_cast<double>(options.width) * options.height;
+        const double screenPixels = static_cast<double>(world.GetScreen().width) * world.GetScreen().height;
         for (auto _ : state) {
             const float t = static_cast<float>(frame % 60) / 30.0f;
             input.QueuePointerMove(t < 1.0f ? a + (b - a) * t : b + (a - b) * (t - 1.0f));
@@ -173,9 +182,9 @@ void BM_PlayFrame21x21(benchmark::State& state) {
         }
         // For looking at what the measured frames show: CUBEFILL_BENCH_SHOT=<folder> writes the last one.
         if (const char* folder = std::getenv("CUBEFILL_BENCH_SHOT"))
-            renderer.SaveScreenshot(std::string(folder) + "/play-" + std::to_string(options.width) + "x" +
-                                    std::to_string(options.height) + "-msaa" +
-                                    std::to_string(options.msaaSamples) + ".png");
+            renderer.SaveScreenshot(std::string(folder) + "/play-" + std::to_string(world.GetScreen().width) +
+                                    "x" + std::to_string(world.GetScreen().height) + "-msaa" +
+                                    std::to_string(state.range(0)) + ".png");
         input.QueuePointerUp(a);
         world.Step();
     }
@@ -202,18 +211,10 @@ void BM_PlayStartPulse(benchmark::State& state) {
     Play& play = Play::Get();
     engine::World& world = play.world;
     engine::Window window;
-    engine::WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = 0;
-    options.height = static_cast<int>(state.range(0));
-    options.width = options.height * 9 / 16;
     engine::Renderer renderer;
-    if (!window.Open(world, options) || !renderer.Init(window)) {
-        state.SkipWithError("no OpenGL ES context");
+    if (!OpenRenderer(state, world, window, renderer, 0, static_cast<int>(state.range(0)),
+                      state.range(1) != 0))
         return;
-    }
-    renderer.Settings().partialRedraw = state.range(1) != 0;
-    world.AddSystem(engine::FramePhase::Render, &renderer);
     if (!play.Start()) {
         state.SkipWithError("the game did not start on the built data");
     } else {
@@ -221,7 +222,7 @@ void BM_PlayStartPulse(benchmark::State& state) {
         glFinish();
         const int64_t drawnBefore = renderer.FramesDrawn();
         double reused = 0, composed = 0;
-        const double screenPixels = static_cast<double>(options.width) * options.height;
+        const double screenPixels = static_cast<double>(world.GetScreen().width) * world.GetScreen().height;
         const double cpuStart = ProcessCpuSeconds();
         for (auto _ : state) {
             world.Step();
