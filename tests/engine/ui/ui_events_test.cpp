@@ -9,10 +9,12 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/mask.h"
-#include "engine/ui/ui_raycast.h"
 #include "engine/ui/ui_fixture.h"
+#include "engine/ui/ui_raycast.h"
 
 using namespace engine;
+using ui_test::PressAndStep;
+using ui_test::ReleaseAndStep;
 using ui_test::UiWorld;
 
 namespace {
@@ -52,14 +54,8 @@ struct UiEvents : UiWorld {
     UiEvents() { events = world.CreateNode("EventSystem")->AddComponent<EventSystem>(); }
 
     PointerLog* Log(Node* n) { return n->AddComponent<PointerLog>(&log); }
-    void Down(glm::vec2 canvasPoint) {
-        world.GetInput().QueuePointerDown(Screen(canvasPoint));
-        world.Step();
-    }
-    void Up(glm::vec2 canvasPoint) {
-        world.GetInput().QueuePointerUp(Screen(canvasPoint));
-        world.Step();
-    }
+    void Down(glm::vec2 canvasPoint) { PressAndStep(world, canvasPoint); }
+    void Up(glm::vec2 canvasPoint) { ReleaseAndStep(world, canvasPoint); }
     void Move(glm::vec2 canvasPoint) {
         world.GetInput().QueuePointerMove(Screen(canvasPoint));
         world.Step();

@@ -12,6 +12,21 @@
 
 namespace ui_test {
 
+// The screen point of a canvas-space point on a 1080 x 1920 screen (scale 1: offset by the centre).
+inline glm::vec2 CanvasToScreen(glm::vec2 canvasPoint) {
+    return canvasPoint + glm::vec2(540.0f, 960.0f);
+}
+
+// A press or a release at a canvas point, and the frame that dispatches it.
+inline void PressAndStep(engine::World& world, glm::vec2 canvasPoint) {
+    world.GetInput().QueuePointerDown(CanvasToScreen(canvasPoint));
+    world.Step();
+}
+inline void ReleaseAndStep(engine::World& world, glm::vec2 canvasPoint) {
+    world.GetInput().QueuePointerUp(CanvasToScreen(canvasPoint));
+    world.Step();
+}
+
 // A world with a 1080 x 1920 screen (canvas scale 1, so canvas units are screen pixels) and one canvas.
 struct UiWorld : ::testing::Test {
     UiWorld() {
@@ -36,7 +51,7 @@ struct UiWorld : ::testing::Test {
         return MakeNode(parent, name, centre, size)->AddComponent<engine::Image>();
     }
     // Screen point of a canvas-space point (scale 1: offset by the screen centre).
-    static glm::vec2 Screen(glm::vec2 canvasPoint) { return canvasPoint + glm::vec2(540.0f, 960.0f); }
+    static glm::vec2 Screen(glm::vec2 canvasPoint) { return CanvasToScreen(canvasPoint); }
 
     engine::World world;
     engine::Node* canvasNode = nullptr;

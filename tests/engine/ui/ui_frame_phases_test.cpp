@@ -15,9 +15,13 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_fixture.h"
 #include "engine/ui/ui_raycast.h"
 
 using namespace engine;
+using ui_test::CanvasToScreen;
+using ui_test::PressAndStep;
+using ui_test::ReleaseAndStep;
 
 namespace {
 
@@ -77,15 +81,9 @@ struct UiPhases : ::testing::Test {
     }
     EventSystem* MakeEventSystem() { return world.CreateNode("EventSystem")->AddComponent<EventSystem>(); }
 
-    static glm::vec2 Screen(glm::vec2 canvasPoint) { return canvasPoint + glm::vec2(540.0f, 960.0f); }
-    void Down(glm::vec2 canvasPoint) {
-        world.GetInput().QueuePointerDown(Screen(canvasPoint));
-        world.Step();
-    }
-    void Up(glm::vec2 canvasPoint) {
-        world.GetInput().QueuePointerUp(Screen(canvasPoint));
-        world.Step();
-    }
+    static glm::vec2 Screen(glm::vec2 canvasPoint) { return CanvasToScreen(canvasPoint); }
+    void Down(glm::vec2 canvasPoint) { PressAndStep(world, canvasPoint); }
+    void Up(glm::vec2 canvasPoint) { ReleaseAndStep(world, canvasPoint); }
 
     World world;
     RenderProbe probe;

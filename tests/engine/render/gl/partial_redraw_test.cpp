@@ -142,18 +142,23 @@ struct Frame {
     RenderStats stats;
 };
 
-// The whole run in a window and renderer of its own, so both runs start from the same state.
-std::vector<Frame> RunSteps(bool partial, std::string& skip) {
+// A square offscreen window without multisampling for the scene; false when GL is not available.
+bool OpenWindow(Window& window, World& world) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Scene scene;
-    Window window;
     WindowOptions options;
     options.offscreen = true;
     options.msaaSamples = 0;
     options.width = kSize;
     options.height = kSize;
+    return window.Open(world, options);
+}
+
+// The whole run in a window and renderer of its own, so both runs start from the same state.
+std::vector<Frame> RunSteps(bool partial, std::string& skip) {
+    Scene scene;
+    Window window;
     std::vector<Frame> frames;
-    if (!window.Open(scene.world, options)) {
+    if (!OpenWindow(window, scene.world)) {
         skip = window.LastError();
         return frames;
     }
@@ -224,15 +229,9 @@ TEST(PartialRedrawTest, FramesDrawnOnlyWhereTheyChangedEqualTheSameFramesDrawnIn
 }
 
 TEST(PartialRedrawTest, AFrameThatChangesNothingComposesNothing) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Scene scene;
     Window window;
-    WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = 0;
-    options.width = kSize;
-    options.height = kSize;
-    if (!window.Open(scene.world, options)) GTEST_SKIP() << "no OpenGL ES context: " << window.LastError();
+    if (!OpenWindow(window, scene.world)) GTEST_SKIP() << "no OpenGL ES context: " << window.LastError();
     Renderer renderer;
     ASSERT_TRUE(renderer.Init(window));
     scene.world.AddSystem(FramePhase::Render, &renderer);
