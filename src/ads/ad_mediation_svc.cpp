@@ -30,9 +30,9 @@ double AdMediationSvc::RetryDelaySeconds(int attempt) {
 
 void AdMediationSvc::Init() {
     network_.SetInitializedCallback([this] { OnSdkInitialized(); });
-    network_.SetSdkKey(host_.GetAdSdkKey());
+    network_.SetSdkKey(host_.AdSdkKey());
     network_.InitializeSdk();
-    if (host_.GetIsShowMediationDebugger()) network_.ShowMediationDebugger();
+    if (host_.IsShowMediationDebugger()) network_.ShowMediationDebugger();
 }
 
 void AdMediationSvc::OnSdkInitialized() {
@@ -52,7 +52,7 @@ void AdMediationSvc::SetISCanPlayInserAds(bool value) {
                 [this, alive](int) {
                     if (auto a = alive.lock(); a && *a) isCanPlayInserAds = true;
                 },
-                host_.GetInser_cd_time(), TimerUnit::Second, 1);
+                host_.Inser_cd_time(), TimerUnit::Second, 1);
         } else {
             // Without a timer the gate would stay shut for the rest of the run.
             engine::Log::Error("no timer service: the interstitial cool-down is skipped");
@@ -113,17 +113,17 @@ void AdMediationSvc::InitializeInterstitialAds() {
 }
 
 void AdMediationSvc::LoadInterstitial() {
-    network_.LoadInterstitial(host_.GetInterstitialAdUnitId());
+    network_.LoadInterstitial(host_.InterstitialAdUnitId());
 }
 
 void AdMediationSvc::ShowInterstitial() {
-    const std::string unit = host_.GetInterstitialAdUnitId();
+    const std::string unit = host_.InterstitialAdUnitId();
     if (network_.IsInterstitialReady(unit)) network_.ShowInterstitial(unit);
 }
 
 bool AdMediationSvc::SureIsCanPlayInserAD(int levelid, const std::string& name) {
     if (!isCanPlayInserAds) return false;
-    if (network_.IsInterstitialReady(host_.GetInterstitialAdUnitId())) return true;
+    if (network_.IsInterstitialReady(host_.InterstitialAdUnitId())) return true;
     const std::string n = LevelIDConvertToNum(levelid);
     host_.StatisticsEvent("Inter_" + name + "_FillFail", "Value", n);
     host_.StatisticsEvent("Inter_Total_FillFail", "Value", n);
@@ -184,16 +184,16 @@ void AdMediationSvc::InitializeRewardedAds() {
 }
 
 void AdMediationSvc::LoadRewardedAd() {
-    network_.LoadRewardedAd(host_.GetRewardedAdUnitId());
+    network_.LoadRewardedAd(host_.RewardedAdUnitId());
 }
 
 void AdMediationSvc::ShowRewardedAd() {
-    const std::string unit = host_.GetRewardedAdUnitId();
+    const std::string unit = host_.RewardedAdUnitId();
     if (network_.IsRewardedAdReady(unit)) network_.ShowRewardedAd(unit);
 }
 
 bool AdMediationSvc::SureIsCanPlayRewardAD(int levelid, const std::string& name) {
-    if (network_.IsRewardedAdReady(host_.GetRewardedAdUnitId())) return true;
+    if (network_.IsRewardedAdReady(host_.RewardedAdUnitId())) return true;
     const std::string n = LevelIDConvertToNum(levelid);
     host_.StatisticsEvent("Reward_" + name + "_FillFail", "Value", n);
     host_.StatisticsEvent("Reward_Total_FillFail", "Value", n);
@@ -215,13 +215,13 @@ void AdMediationSvc::InitializeBannerAds() {
     events.OnAdRevenuePaidEvent = [](const std::string&, const AdInfo&) {
         engine::Log::Info("Banner ad revenue paid");
     };
-    const std::string unit = host_.GetBannerAdUnitId();
+    const std::string unit = host_.BannerAdUnitId();
     network_.CreateBanner(unit, BannerPosition::BottomCenter);
     network_.SetBannerBackgroundColor(unit, kWhite);
 }
 
 void AdMediationSvc::ToggleBannerVisibility(bool isShow) {
-    const std::string unit = host_.GetBannerAdUnitId();
+    const std::string unit = host_.BannerAdUnitId();
     if (isShow) {
         network_.ShowBanner(unit);
     } else {

@@ -19,17 +19,17 @@ void AttributionSvc::Connect(const std::string& handle) {
 }
 
 void AttributionSvc::Init() {
-    Connect(ObtainHandle(host_.GetAttributionApiKey()));
+    Connect(ObtainHandle(host_.AttributionApiKey()));
 }
 
 void AttributionSvc::SendEvent(const std::string& name) {
-    if (!handle_) handle_ = ObtainHandle(host_.GetAttributionApiKey());
+    if (!handle_) handle_ = ObtainHandle(host_.AttributionApiKey());
     EventsDb::Shared().Record(kService, "event", name, {{"handle", *handle_}});
 }
 
 void AttributionSvc::OnApplicationPauseEvent(bool pauseStatus) {
     if (pauseStatus) return;
-    Connect(ObtainHandle(host_.GetAttributionApiKey()));
+    Connect(ObtainHandle(host_.AttributionApiKey()));
 }
 
 }  // namespace cubefill

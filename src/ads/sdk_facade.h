@@ -77,24 +77,16 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
     static std::string LevelIDConvertToNum(int levelID) { return cubefill::LevelIDConvertToNum(levelID); }
 
     // Settings, copied from the record at start.
-    std::string StatsAppId() const override { return config_.StatsAppId; }
-    const std::string& AdSdkKey() const { return config_.AdSdkKey; }
-    const std::string& InterstitialAdUnitId() const { return config_.InterstitialAdUnitId; }
-    const std::string& BannerAdUnitId() const { return config_.BannerAdUnitId; }
-    const std::string& RewardedAdUnitId() const { return config_.RewardedAdUnitId; }
+    const std::string& StatsAppId() const override { return config_.StatsAppId; }
+    const std::string& AdSdkKey() const override { return config_.AdSdkKey; }
+    const std::string& InterstitialAdUnitId() const override { return config_.InterstitialAdUnitId; }
+    const std::string& BannerAdUnitId() const override { return config_.BannerAdUnitId; }
+    const std::string& RewardedAdUnitId() const override { return config_.RewardedAdUnitId; }
     int InserStartLevelNum() const { return config_.InserStartLevelNum; }
     int InserIntervalLevelNum() const { return config_.InserIntervalLevelNum; }
-    float Inser_cd_time() const { return config_.Inser_cd_time; }
-    bool IsShowMediationDebugger() const { return config_.IsShowMediationDebugger; }
-    const std::string& AttributionApiKey() const { return config_.AttributionAppId; }
-
-    std::string GetAdSdkKey() const override { return config_.AdSdkKey; }
-    std::string GetInterstitialAdUnitId() const override { return config_.InterstitialAdUnitId; }
-    std::string GetBannerAdUnitId() const override { return config_.BannerAdUnitId; }
-    std::string GetRewardedAdUnitId() const override { return config_.RewardedAdUnitId; }
-    float GetInser_cd_time() const override { return config_.Inser_cd_time; }
-    bool GetIsShowMediationDebugger() const override { return config_.IsShowMediationDebugger; }
-    std::string GetAttributionApiKey() const override { return config_.AttributionAppId; }
+    float Inser_cd_time() const override { return config_.Inser_cd_time; }
+    bool IsShowMediationDebugger() const override { return config_.IsShowMediationDebugger; }
+    const std::string& AttributionApiKey() const override { return config_.AttributionAppId; }
 
     // Whether the settings record was read, so ads are on.
     bool AdsEnabled() const { return adsEnabled_; }

@@ -13,14 +13,15 @@ class SdkHost {
   public:
     virtual ~SdkHost() = default;
 
-    virtual std::string StatsAppId() const = 0;
-    virtual std::string GetAdSdkKey() const = 0;
-    virtual std::string GetInterstitialAdUnitId() const = 0;
-    virtual std::string GetBannerAdUnitId() const = 0;
-    virtual std::string GetRewardedAdUnitId() const = 0;
-    virtual float GetInser_cd_time() const = 0;
-    virtual bool GetIsShowMediationDebugger() const = 0;
-    virtual std::string GetAttributionApiKey() const = 0;
+    // The facade's settings, under the facade's own names.
+    virtual const std::string& StatsAppId() const = 0;
+    virtual const std::string& AdSdkKey() const = 0;
+    virtual const std::string& InterstitialAdUnitId() const = 0;
+    virtual const std::string& BannerAdUnitId() const = 0;
+    virtual const std::string& RewardedAdUnitId() const = 0;
+    virtual float Inser_cd_time() const = 0;
+    virtual bool IsShowMediationDebugger() const = 0;
+    virtual const std::string& AttributionApiKey() const = 0;
 
     // Outcomes of the ad service, delivered on the main thread.
     virtual void InserADCallBack(AdPlayType adPlayType) = 0;

@@ -70,14 +70,14 @@ struct RecordingHost : SdkHost {
     std::vector<std::string> calls;
     int attributionInits = 0;
 
-    std::string StatsAppId() const override { return statsAppId; }
-    std::string GetAdSdkKey() const override { return adSdkKey; }
-    std::string GetInterstitialAdUnitId() const override { return interstitialUnit; }
-    std::string GetBannerAdUnitId() const override { return bannerUnit; }
-    std::string GetRewardedAdUnitId() const override { return rewardedUnit; }
-    float GetInser_cd_time() const override { return cooldown; }
-    bool GetIsShowMediationDebugger() const override { return debugger; }
-    std::string GetAttributionApiKey() const override { return attributionKey; }
+    const std::string& StatsAppId() const override { return statsAppId; }
+    const std::string& AdSdkKey() const override { return adSdkKey; }
+    const std::string& InterstitialAdUnitId() const override { return interstitialUnit; }
+    const std::string& BannerAdUnitId() const override { return bannerUnit; }
+    const std::string& RewardedAdUnitId() const override { return rewardedUnit; }
+    float Inser_cd_time() const override { return cooldown; }
+    bool IsShowMediationDebugger() const override { return debugger; }
+    const std::string& AttributionApiKey() const override { return attributionKey; }
 
     void InserADCallBack(AdPlayType t) override {
         calls.push_back("Inser:" + std::to_string(static_cast<int>(t)));
