@@ -7,13 +7,36 @@
 
 namespace engine {
 
-MeshData MakeCube() {
+namespace {
+
+// A box centred on the origin without the side faces in `omittedSides`, its faces in AddBox's order and
+// layout, so a whole box and every open one agree face for face.
+MeshData MakeOpenBox(const glm::vec3& half, unsigned omittedSides) {
     MeshData mesh;
     MeshBuilder b(mesh);
-    b.AddBox(glm::vec3(0.0f), {0.5f, 0, 0}, {0, 0.5f, 0}, {0, 0, 0.5f});
+    const glm::vec3 axes[3] = {{half.x, 0, 0}, {0, half.y, 0}, {0, 0, half.z}};
+    const unsigned sideBit[3][2] = {{kCubeSideNegX, kCubeSidePosX}, {0, 0}, {kCubeSideNegZ, kCubeSidePosZ}};
+    for (int axis = 0; axis < 3; ++axis) {
+        const glm::vec3 u = axes[(axis + 1) % 3], w = axes[(axis + 2) % 3];
+        for (int s = 0; s < 2; ++s) {
+            if (omittedSides & sideBit[axis][s]) continue;
+            const glm::vec3 n = axes[axis] * (s == 0 ? -1.0f : 1.0f);
+            b.AddQuad(n - u - w, n + u - w, n + u + w, n - u + w, glm::normalize(n));
+        }
+    }
     b.EndSubmesh();
     mesh.ComputeBounds();
     return mesh;
+}
+
+}  // namespace
+
+MeshData MakeCube() {
+    return MakeOpenBox({0.5f, 0.5f, 0.5f}, 0);
+}
+
+MeshData MakeOpenCube(unsigned omittedSides) {
+    return MakeOpenBox({0.5f, 0.5f, 0.5f}, omittedSides);
 }
 
 MeshData MakeRoundedCube(float radius, int segments) {
@@ -70,12 +93,11 @@ MeshData MakeRoundedCube(float radius, int segments) {
 }
 
 MeshData MakePlate() {
-    MeshData mesh;
-    MeshBuilder b(mesh);
-    b.AddBox(glm::vec3(0.0f), {0.5f, 0, 0}, {0, 0.05f, 0}, {0, 0, 0.5f});
-    b.EndSubmesh();
-    mesh.ComputeBounds();
-    return mesh;
+    return MakeOpenBox({0.5f, 0.05f, 0.5f}, 0);
+}
+
+MeshData MakeOpenPlate(unsigned omittedSides) {
+    return MakeOpenBox({0.5f, 0.05f, 0.5f}, omittedSides);
 }
 
 MeshData MakeCylinder(int segments) {

@@ -12,6 +12,8 @@
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/render/builtin_meshes.h"
+#include "engine/render/mesh_library.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
@@ -35,6 +37,20 @@ void ReleaseChildren(engine::Node* node) {
     if (!node) return;
     for (size_t i = node->ChildCount(); i-- > 0;)
         ObjectManager::Instance()->ReleaseResource(node->GetChild(i), -1, false, true);
+}
+
+// Blank cubes, fillers and floor plates form flat walls and floors whose shared sides are left out (see
+// engine::CubeSide): at a common rim such a side would let single dark pixels through.
+void SetMesh(engine::Node* node, const std::string& mesh) {
+    if (auto* r = node ? node->GetComponent<engine::MeshRenderer>() : nullptr) r->SetMesh(mesh);
+}
+
+// Gives every child its whole cube back before it returns to the pool, which also serves fixed blocks.
+void ReleaseOpenCubes(engine::Node* node) {
+    if (!node) return;
+    for (size_t i = 0; i < node->ChildCount(); ++i)
+        SetMesh(node->GetChild(i), engine::MeshLibrary::OpenCubeName(0));
+    ReleaseChildren(node);
 }
 
 }  // namespace
@@ -96,6 +112,10 @@ void MapManager::CreateBaseMap(const MapData& mapData, const std::vector<Block>&
             CreateFloor(p, CellPosition(p, mapOrigin_.y), CellMaterialName(p), parent);
         fall.push_back(block);
     }
+    const auto floor = [this](int x, int y) { return floorDict.count(Point(x, y)) > 0; };
+    for (const auto& [cell, plate] : floorDict)
+        SetMesh(plate,
+                engine::MeshLibrary::OpenPlateName(engine::SharedCubeSides(cell.X(), cell.Y(), floor)));
 }
 
 void MapManager::CreateBlankCube(const MapData& mapData) {
@@ -116,11 +136,16 @@ void MapManager::CreateBlankCube(const MapData& mapData) {
     StartOffset = {startX, startY};
     BackMat = GetRamdomBgMat(mapData);
 
+    const auto blank = [this](int gx, int gy) {
+        return gx >= 0 && gx < BOARD && gy >= 0 && gy < BOARD &&
+               AllData[static_cast<size_t>(gx)][static_cast<size_t>(gy)] == 0;
+    };
     for (int gx = 0; gx < BOARD; ++gx)
         for (int gy = 0; gy < BOARD; ++gy) {
-            if (AllData[static_cast<size_t>(gx)][static_cast<size_t>(gy)] != 0) continue;
+            if (!blank(gx, gy)) continue;
             engine::Node* cube = GetNode(board_keys::kCube, BackMat);
             if (!cube) continue;
+            SetMesh(cube, engine::MeshLibrary::OpenCubeName(engine::SharedCubeSides(gx, gy, blank)));
             cube->SetParent(blankParent, false);
             cube->SetLocalPosition({mapOrigin_.x + static_cast<float>(gx - startX), mapOrigin_.y,
                                     mapOrigin_.z + static_cast<float>(gy - startY)});
@@ -250,7 +275,7 @@ void MapManager::RecyleBlock(BlockItem* item) {
 
 void MapManager::ClearMapNode() {
     ++boardGeneration_;
-    if (blankParent) ReleaseChildren(blankParent);
+    ReleaseOpenCubes(blankParent);
 
     if (floorParent)
         for (size_t i = floorParent->ChildCount(); i-- > 0;) RecyleFloor(floorParent->GetChild(i));
@@ -278,7 +303,7 @@ void MapManager::ClearMapNode() {
     CurrentBlockItems.clear();
 
     if (fillParent) {
-        ReleaseChildren(fillParent);
+        ReleaseOpenCubes(fillParent);
         FillerDict.clear();
         engine::Tweens::Kill(fillParent);  // a sink still running would drag the next board down
         fillParent->SetPosition({0.0f, 0.0f, 0.0f});

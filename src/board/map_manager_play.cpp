@@ -11,6 +11,8 @@
 #include "core/timer_sys.h"
 #include "engine/camera/camera.h"
 #include "engine/core/random.h"
+#include "engine/render/builtin_meshes.h"
+#include "engine/render/mesh_library.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/tween/tweens.h"
@@ -90,9 +92,15 @@ void MapManager::LoadWaveFallBlock(int /*index*/) {
 // placement, fillers, hints
 
 void MapManager::Filling() {
+    const auto filled = [this](int x, int y) { return floorDict.count(Point(x, y)) > 0; };
     for (const auto& [cell, floor] : floorDict) {
         engine::Node* filler = GetNode(board_keys::kCube, BackMat);
         if (!filler) continue;
+        // A flat block of cubes like the blank wall: no sides between fillers (ClearMapNode gives them
+        // back whole).
+        if (auto* r = filler->GetComponent<engine::MeshRenderer>())
+            r->SetMesh(
+                engine::MeshLibrary::OpenCubeName(engine::SharedCubeSides(cell.X(), cell.Y(), filled)));
         filler->SetParent(fillParent, false);
         filler->SetPosition(CellPosition(cell, mapOrigin_.y));
         floor->SetActive(false);
