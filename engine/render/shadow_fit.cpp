@@ -79,6 +79,50 @@ ShadowProjection Fit(const glm::mat4& view, const glm::vec3& dir, glm::vec3 lo, 
 
 }  // namespace
 
+Bounds VisibleReceivers(const Bounds& receivers, const glm::mat4& cameraViewProjection) {
+    if (receivers.empty) return receivers;
+    const glm::mat4 inverse = glm::inverse(cameraViewProjection);
+    glm::vec3 corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec4 p =
+            inverse * glm::vec4((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : 0.0f, 1.0f);
+        if (!(std::abs(p.w) > 1e-12f)) return receivers;
+        corners[i] = glm::vec3(p) / p.w;
+        if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) || !std::isfinite(corners[i].z))
+            return receivers;
+    }
+    // The view's part of the receivers' height slab is a convex solid whose corners lie on the view's
+    // twelve edges (the edges' pieces inside the slab): their box is its box.
+    const float lo = receivers.min.y, hi = receivers.max.y;
+    Bounds seen;
+    for (int a = 0; a < 8; ++a)
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (a & bit) continue;
+            const glm::vec3 p = corners[a], q = corners[a | bit];
+            float t0 = 0.0f, t1 = 1.0f;
+            const float dy = q.y - p.y;
+            if (std::abs(dy) < 1e-9f) {
+                if (p.y < lo || p.y > hi) continue;
+            } else {
+                float ta = (lo - p.y) / dy, tb = (hi - p.y) / dy;
+                if (ta > tb) std::swap(ta, tb);
+                t0 = std::max(t0, ta);
+                t1 = std::min(t1, tb);
+                if (t0 > t1) continue;
+            }
+            seen.Add(p + (q - p) * t0);
+            seen.Add(p + (q - p) * t1);
+        }
+    if (seen.empty) return receivers;
+    Bounds cut = receivers;
+    cut.min.x = std::max(receivers.min.x, seen.min.x);
+    cut.max.x = std::min(receivers.max.x, seen.max.x);
+    cut.min.z = std::max(receivers.min.z, seen.min.z);
+    cut.max.z = std::min(receivers.max.z, seen.max.z);
+    if (cut.min.x > cut.max.x || cut.min.z > cut.max.z) return receivers;
+    return cut;
+}
+
 ShadowProjection FitShadow(const glm::vec3& lightDirection, const Bounds& receivers,
                            const std::vector<Bounds>& casters, int mapSize) {
     if (receivers.empty || glm::length(lightDirection) < 1e-6f || mapSize <= 0) return {};

@@ -23,6 +23,11 @@ struct ShadowProjection {
     int mapSize = 0;
 };
 
+// The part of the receivers' box the camera sees: its height range cut to the camera's view
+// (`cameraViewProjection` with depth 0..1). A ground stretching far beyond the screen would otherwise
+// spread the shadow map over all of it, a few texels to a cube. The whole box when the view misses it.
+Bounds VisibleReceivers(const Bounds& receivers, const glm::mat4& cameraViewProjection);
+
 // Casters count only where they overlap the receivers as seen from the light. Not valid when nothing
 // receives shadows or the direction is zero. The covered square is snapped to
 // whole texels so the shadow edges do not crawl as the fitted box changes size.

@@ -572,8 +572,9 @@ std::optional<PixelRect> Renderer::Impl::DrawCamera(World& world, Camera& camera
         EnsureProgram(shadow, shadowProgramFailed, "shadow", gl::shaders::kShadowVertex,
                       gl::shaders::kShadowFragment)) {
         EnsureShadowMap(settings.shadowMapSize);
-        sp = SteadyShadow(keptShadow, light->Direction(), queue.receiverBounds, queue.casterBounds,
-                          shadowSize);
+        const Bounds seen =
+            VisibleReceivers(queue.receiverBounds, camera.ProjectionMatrix() * camera.ViewMatrix());
+        sp = SteadyShadow(keptShadow, light->Direction(), seen, queue.casterBounds, shadowSize);
     }
     const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
     const float floorY = queue.receiverBounds.empty ? 0.0f : queue.receiverBounds.min.y;
