@@ -3,7 +3,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 #include "resources/asset_bundle_config.h"
-#include "resources/binary_serialize_option.h"
 #include "resources/crc32.h"
 #include "resources/object_manager.h"
 
@@ -30,44 +29,34 @@ bool AssetBundleManager::LoadAssetBundleConfig() {
         return false;
     }
     std::string error;
-    std::unique_ptr<AssetBundleConfig> config =
-        BinarySerializeOption::FromBinary<AssetBundleConfig>(text->Bytes(), &error);
-    if (!config) {
-        engine::Log::Error("AssetBundleConfig is broken: " + error);
-        return false;
-    }
-    m_ResourceItemDic.reserve(m_ResourceItemDic.size() + config->ABList.size());
-    for (ABBase& row : config->ABList) {
-        auto item = std::make_unique<ResourceItem>();
-        item->m_Crc = row.Crc;
-        item->m_AssetName = std::move(row.AssetName);
-        item->m_ABName = std::move(row.ABName);
-        item->m_DependAssetBundle = std::move(row.ABDependance);
-        if (m_ResourceItemDic.count(item->m_Crc)) {
-            engine::Log::Error("重复的Crc: 资源名" + item->m_AssetName + " 包名:" + item->m_ABName);
+    ABBase duplicate;
+    switch (m_Catalogue.Add(*text, &error, &duplicate)) {
+        case BundleCatalogue::AddResult::Added:
+            return true;
+        case BundleCatalogue::AddResult::Broken:
+            engine::Log::Error("AssetBundleConfig is broken: " + error);
             return false;
-        }
-        m_ResourceItemDic.emplace(item->m_Crc, std::move(item));
+        case BundleCatalogue::AddResult::Duplicate:
+            engine::Log::Error("重复的Crc: 资源名" + duplicate.AssetName + " 包名:" + duplicate.ABName);
+            return false;
     }
-    return true;
+    return false;
 }
 
 ResourceItem* AssetBundleManager::LoadResourceAssetBundle(uint32_t crc) {
-    auto it = m_ResourceItemDic.find(crc);
-    if (it == m_ResourceItemDic.end()) {
+    ResourceItem* item = m_Catalogue.Find(crc);
+    if (!item) {
         engine::Log::Error("LoadResourceAssetBundle Error: can not find crc: " + std::to_string(crc) +
                            " in AssetBundleConfig");
         return nullptr;
     }
-    ResourceItem* item = it->second.get();
     item->m_AssetBundle = LoadAssetBundle(item->m_ABName);
     for (const std::string& dependency : item->m_DependAssetBundle) LoadAssetBundle(dependency);
     return item;
 }
 
 ResourceItem* AssetBundleManager::FindResourcesItem(uint32_t crc) {
-    auto it = m_ResourceItemDic.find(crc);
-    return it == m_ResourceItemDic.end() ? nullptr : it->second.get();
+    return m_Catalogue.Find(crc);
 }
 
 void AssetBundleManager::ReleaseAsset(ResourceItem* item) {
@@ -99,7 +88,8 @@ void AssetBundleManager::UnLoadAssetBundle(const std::string& name) {
     --record->RefCount;
     // A bundle that failed to open stays recorded, so it is not retried.
     if (record->RefCount > 0 || !record->assetBundle) return;
-    record->assetBundle->Unload(true);
+    // The catalogue's rows are read from its bundle's text: that bundle stays open.
+    if (record->assetBundle.Get() != m_ConfigBundle.Get()) record->assetBundle->Unload(true);
     record->Reset();
     m_AssetBundleItemPool->Recycle(record);
     m_AssetBundleItemDic.erase(it);
@@ -119,7 +109,7 @@ void AssetBundleManager::ResetForTesting() {
     m_AssetBundleItemDic.clear();
     if (engine::AssetBundle* bundle = m_ConfigBundle.Get()) bundle->Unload(true);
     m_ConfigBundle.Reset();
-    m_ResourceItemDic.clear();
+    m_Catalogue.Clear();
     m_ABRootPath = engine::Paths::DataFolder();
 }
 

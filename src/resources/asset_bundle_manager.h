@@ -7,6 +7,7 @@
 
 #include "core/singleton.h"
 #include "engine/assets/asset_bundle.h"
+#include "resources/bundle_catalogue.h"
 #include "resources/class_object_pool.h"
 #include "resources/resource_item.h"
 
@@ -25,8 +26,9 @@ class AssetBundleItem {
 };
 
 // The bundle catalogue: maps every asset key's CRC to its row (bundle, asset name, dependencies), read
-// once at start-up, and opens bundles on demand for the resource cache, closing each when no cached asset
-// uses it any more. Bundles are opened from the read-only data folder.
+// once at start-up (each row is built when first looked up), and opens bundles on demand for the resource
+// cache, closing each when no cached asset uses it any more. Bundles are opened from the read-only data
+// folder.
 class AssetBundleManager : public Singleton<AssetBundleManager> {
   public:
     AssetBundleManager();
@@ -40,7 +42,7 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
     void ReleaseAsset(ResourceItem* item);
 
     const std::string& ABRootPath() const { return m_ABRootPath; }
-    size_t CatalogueSize() const { return m_ResourceItemDic.size(); }
+    size_t CatalogueSize() const { return m_Catalogue.Size(); }
     // The record of an open (or failed) bundle by file name, or null.
     const AssetBundleItem* FindAssetBundleItem(const std::string& name) const;
 
@@ -54,7 +56,8 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
 
     std::string m_ABRootPath;
     const std::string m_ABConfigABName = "assetbundleconfig";
-    std::unordered_map<uint32_t, std::unique_ptr<ResourceItem>> m_ResourceItemDic;
+    // Rows become items on their first lookup (see BundleCatalogue).
+    BundleCatalogue m_Catalogue;
     std::unordered_map<uint32_t, AssetBundleItem*> m_AssetBundleItemDic;
     ClassObjectPool<AssetBundleItem>* m_AssetBundleItemPool = nullptr;
     engine::Ref<engine::AssetBundle> m_ConfigBundle;

@@ -66,14 +66,25 @@ class BoundedBinaryInputArchive
     }
 
     std::size_t Remaining() const { return size_ - pos_; }
+    // Bytes read so far (the byte-order mark included).
+    std::size_t Position() const { return pos_; }
+
+    // Passes over bytes without copying them, as loadBinary would read them.
+    void Skip(std::size_t size) {
+        if (size > Remaining())
+            throw cereal::Exception("data ends early: " + std::to_string(size) + " bytes wanted, " +
+                                    std::to_string(Remaining()) + " left");
+        pos_ += size;
+    }
 
     // Reads a container's element count and refuses it when that many elements of at least minBytes
     // each cannot be in what is left.
     std::size_t ReadCount(std::size_t minBytes) {
         uint64_t count = 0;
         loadBinary<sizeof(count)>(&count, sizeof(count));
-        if (minBytes == 0) minBytes = 1;
-        if (count > Remaining() / minBytes)
+        // Most counts are of strings (one byte each): no division for those, as catalogues read millions.
+        const std::size_t fits = minBytes <= 1 ? Remaining() : Remaining() / minBytes;
+        if (count > fits)
             throw cereal::Exception("element count " + std::to_string(count) + " does not fit in the " +
                                     std::to_string(Remaining()) + " bytes left");
         return static_cast<std::size_t>(count);

@@ -155,3 +155,19 @@ TEST_F(AssetBundleManagerTest, BundlesOutsideTheDataFolderAreNotOpened) {
     EXPECT_TRUE(log->Contains(LogSeverity::Error, "Load AssetBundle Error, path:" + DataPath(row.ABName)));
     std::filesystem::remove(outside);
 }
+
+TEST_F(AssetBundleManagerTest, ReleasingARowThatUsesTheCatalogueBundleKeepsTheCatalogue) {
+    AddText("Data/a.txt", "main", "A");
+    AddText("Data/b.txt", "other", "B");
+    SetDependencies("main", {"assetbundleconfig"});
+    StartFramework();
+    ASSERT_NE(resources->LoadResource<engine::TextAsset>("Data/a.txt"), nullptr);
+    EXPECT_EQ(Count("assetbundleconfig"), 1);
+    EXPECT_TRUE(resources->ReleaseResource("Data/a.txt", true));
+    EXPECT_EQ(bundles->FindAssetBundleItem("assetbundleconfig"), nullptr);
+    // Rows are built from the catalogue bundle's text on first lookup: it must still be there.
+    EXPECT_TRUE(Open("assetbundleconfig"));
+    ASSERT_NE(bundles->FindResourcesItem(CRC32::GetCRC32("Data/b.txt")), nullptr);
+    EXPECT_NE(resources->LoadResource<engine::TextAsset>("Data/b.txt"), nullptr);
+    EXPECT_FALSE(log->Contains(LogSeverity::Error, "AssetBundleConfig was unloaded"));
+}
