@@ -20,10 +20,10 @@
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
+#include "engine/render/gl/renderer.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_queue.h"
-#include "engine/render/gl/renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "engine/templates/component_registry.h"
 #include "engine/core/json_fields.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/templates/component_registry.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 

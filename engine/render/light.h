@@ -2,8 +2,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/templates/component_registry.h"
 #include "engine/scene/component.h"
+#include "engine/templates/component_registry.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/templates/component_registry.h"
 #include "engine/scene/component.h"
+#include "engine/templates/component_registry.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/templates/component_registry.h"
 #include "engine/render/effect_geometry.h"
 #include "engine/scene/component.h"
+#include "engine/templates/component_registry.h"
 
 namespace engine {
 

@@ -3,9 +3,9 @@
 #include <deque>
 #include <glm/glm.hpp>
 
-#include "engine/templates/component_registry.h"
 #include "engine/render/effect_geometry.h"
 #include "engine/scene/component.h"
+#include "engine/templates/component_registry.h"
 
 namespace engine {
 

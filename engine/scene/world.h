@@ -182,7 +182,7 @@ class World {
     std::unique_ptr<Node> TakeRoot(Node* node);
     void AddRoot(std::unique_ptr<Node> node, int index = -1);
 
-    WorldRegistry registry_;  // first: freed last, after every node and system has left it
+    WorldRegistry registry_;       // first: freed last, after every node and system has left it
     std::shared_ptr<World> self_;  // owns nothing; its weak copies tell whether the world still exists
     Clock clock_;
     InputState input_;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/templates/component_registry.h"
 #include "engine/assets/timeline_asset.h"
 #include "engine/scene/component.h"
 #include "engine/scene/object.h"
+#include "engine/templates/component_registry.h"
 #include "engine/tween/ease.h"
 
 namespace engine {

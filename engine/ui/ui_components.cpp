@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/templates/component_registry.h"
 #include "engine/core/json_fields.h"
+#include "engine/templates/component_registry.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"

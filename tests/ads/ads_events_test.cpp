@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_test_support.h"
 #include "ads/analytics_svc.h"
 #include "ads/attribution_svc.h"
 #include "ads/events_db.h"
 #include "ads/stats_event_svc.h"
 #include "engine/core/log.h"
-#include "ads/ads_test_support.h"
 
 using namespace cubefill;
 

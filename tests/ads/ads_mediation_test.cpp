@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ads/ad_mediation_svc.h"
+#include "ads/ads_test_support.h"
 #include "ads/local_ad_network.h"
 #include "engine/core/log.h"
-#include "ads/ads_test_support.h"
 
 using namespace cubefill;
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads_test_support.h"
 #include "ads/events_db.h"
 #include "ads/in_app_review.h"
 #include "engine/core/log.h"
-#include "ads/ads_test_support.h"
 
 using namespace cubefill;
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/support/asset_test_support.h"
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/asset_decoder.h"
 #include "engine/assets/asset_path.h"
 #include "engine/assets/timeline_asset.h"
+#include "engine/support/asset_test_support.h"
 
 using namespace engine;
 using nlohmann::json;

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "engine/support/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/engine_components.h"
-#include "engine/templates/node_template.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
+#include "engine/engine_components.h"
 #include "engine/platform/paths.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
+#include "engine/support/asset_test_support.h"
+#include "engine/templates/node_template.h"
 
 using namespace engine;
 using namespace asset_test;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/audio/audio_clips.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_source.h"
@@ -14,7 +15,6 @@
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
-#include "engine/audio/audio_clips.h"
 
 using namespace engine;
 using audio_test::SineClip;

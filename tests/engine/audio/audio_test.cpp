@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/audio/audio_clips.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
-#include "engine/audio/audio_clips.h"
 
 using namespace engine;
 using audio_test::SineClip;

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/support/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/templates/component_registry.h"
 #include "engine/engine_components.h"
-#include "engine/templates/node_template.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/world.h"
+#include "engine/support/asset_test_support.h"
+#include "engine/templates/component_registry.h"
+#include "engine/templates/node_template.h"
 
 using namespace engine;
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/support/asset_test_support.h"
 #include "engine/assets/asset_bundle.h"
-#include "engine/templates/component_registry.h"
-#include "engine/engine_components.h"
 #include "engine/core/json_fields.h"
-#include "engine/templates/node_template.h"
 #include "engine/core/log.h"
+#include "engine/engine_components.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/euler.h"
 #include "engine/scene/world.h"
+#include "engine/support/asset_test_support.h"
+#include "engine/templates/component_registry.h"
+#include "engine/templates/node_template.h"
 
 using namespace engine;
 using nlohmann::json;

@@ -14,9 +14,9 @@
 #include "engine/ui/draw_list.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/mask.h"
+#include "engine/ui/ui_fixture.h"
 #include "engine/ui/ui_raycast.h"
 #include "engine/ui/ui_traversal.h"
-#include "engine/ui/ui_fixture.h"
 
 using namespace engine;
 using ui_test::UiWorld;

@@ -9,8 +9,8 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_components.h"
-#include "engine/ui/ui_raycast.h"
 #include "engine/ui/ui_fixture.h"
+#include "engine/ui/ui_raycast.h"
 
 using namespace engine;
 using nlohmann::json;

@@ -13,8 +13,8 @@
 #include "engine/ui/font_atlas.h"
 #include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
-#include "engine/ui/utf8.h"
 #include "engine/ui/ui_fixture.h"
+#include "engine/ui/utf8.h"
 
 using namespace engine;
 using ui_test::UiWorld;
