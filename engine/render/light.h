@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/scene/component.h"
+#include "engine/scene/world_registry.h"
 #include "engine/templates/component_registry.h"
 
 namespace engine {
@@ -25,6 +26,11 @@ class Light : public Component, public SerializableComponent {
 
     void ReadFields(const nlohmann::json& fields, TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;
+
+  protected:
+    // Listed in their world's registry, so the renderer finds them without scanning every component.
+    void JoinWorld(WorldRegistry& registry) override { registry.Add(this); }
+    void LeaveWorld(WorldRegistry& registry) override { registry.Remove(this); }
 };
 
 }  // namespace engine

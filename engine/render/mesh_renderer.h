@@ -6,6 +6,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/scene/component.h"
+#include "engine/scene/world_registry.h"
 #include "engine/templates/component_registry.h"
 
 namespace engine {
@@ -46,6 +47,11 @@ class MeshRenderer : public Component, public SerializableComponent {
 
     void ReadFields(const nlohmann::json& fields, TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;
+
+  protected:
+    // Listed in their world's registry, so the renderer finds them without scanning every component.
+    void JoinWorld(WorldRegistry& registry) override { registry.Add(this); }
+    void LeaveWorld(WorldRegistry& registry) override { registry.Remove(this); }
 
   private:
     std::string mesh_ = "cube";

@@ -6,6 +6,7 @@
 #include "engine/assets/asset.h"
 #include "engine/render/effect_geometry.h"
 #include "engine/scene/component.h"
+#include "engine/scene/world_registry.h"
 #include "engine/templates/component_registry.h"
 
 namespace engine {
@@ -87,6 +88,9 @@ class ParticleSystem : public Component, public SerializableComponent {
     void WriteFields(nlohmann::json& fields) const override;
 
   protected:
+    // Listed in their world's registry, so the renderer finds them without scanning every component.
+    void JoinWorld(WorldRegistry& registry) override { registry.Add(this); }
+    void LeaveWorld(WorldRegistry& registry) override { registry.Remove(this); }
     void Awake() override;
     void Update() override;
 

@@ -5,6 +5,7 @@
 
 #include "engine/render/effect_geometry.h"
 #include "engine/scene/component.h"
+#include "engine/scene/world_registry.h"
 #include "engine/templates/component_registry.h"
 
 namespace engine {
@@ -46,6 +47,9 @@ class TrailRenderer : public Component, public SerializableComponent {
     void WriteFields(nlohmann::json& fields) const override;
 
   protected:
+    // Listed in their world's registry, so the renderer finds them without scanning every component.
+    void JoinWorld(WorldRegistry& registry) override { registry.Add(this); }
+    void LeaveWorld(WorldRegistry& registry) override { registry.Remove(this); }
     void Update() override;
 
   private:

@@ -513,16 +513,16 @@ void Renderer::Impl::DrawEffects(World& world, const Camera& camera, const glm::
         d.indexCount = effectScratch.indices.size() - before;
         effectDraws.push_back(d);
     };
-    for (ParticleSystem* ps : world.FindAll<ParticleSystem>()) {
-        if (!ps->Enabled() || ps->ParticleCount() == 0) continue;
+    world.ForEachListed<ParticleSystem>([&](ParticleSystem* ps) {
+        if (!ps->Enabled() || ps->ParticleCount() == 0) return;
         const Sprite* sprite = ps->texture.Get();
         add(ps->GetNode(), ps->additive, sprite ? cache.SpriteTexture(sprite) : 0, sprite ? 2 : 1,
             [&] { ps->BuildGeometry(view, effectScratch); });
-    }
-    for (TrailRenderer* tr : world.FindAll<TrailRenderer>()) {
-        if (!tr->Enabled()) continue;
+    });
+    world.ForEachListed<TrailRenderer>([&](TrailRenderer* tr) {
+        if (!tr->Enabled()) return;
         add(tr->GetNode(), tr->additive, 0, 0, [&] { tr->BuildGeometry(view, effectScratch); });
-    }
+    });
     if (effectDraws.empty() || !EnsureProgram(effect, effectProgramFailed, "effect",
                                               gl::shaders::kEffectVertex, gl::shaders::kEffectFragment))
         return;
@@ -691,10 +691,14 @@ bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
 
 uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
                                         glm::ivec2 screen) const {
-    for (const ParticleSystem* ps : world.FindAll<ParticleSystem>())
-        if (ps->Enabled() && ps->ParticleCount() > 0) return 0;
-    for (const TrailRenderer* tr : world.FindAll<TrailRenderer>())
-        if (tr->Enabled() && tr->PointCount() > 0) return 0;
+    bool effectsShow = false;
+    world.ForEachListed<ParticleSystem>([&](const ParticleSystem* ps) {
+        effectsShow = effectsShow || (ps->Enabled() && ps->ParticleCount() > 0);
+    });
+    world.ForEachListed<TrailRenderer>([&](const TrailRenderer* tr) {
+        effectsShow = effectsShow || (tr->Enabled() && tr->PointCount() > 0);
+    });
+    if (effectsShow) return 0;
     VisualHasher h;
     h.Add(screen);
     const RenderSettings& r = settings;
@@ -724,16 +728,15 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
     screen = glm::max(screen, glm::ivec2(1));
 
     std::vector<Camera*> cameras;
-    for (Camera* c : world.FindAll<Camera>())
+    world.ForEachListed<Camera>([&](Camera* c) {
         if (c->Enabled() && !c->HasTargetSize()) cameras.push_back(c);
+    });
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     const Light* light = nullptr;
-    for (Light* l : world.FindAll<Light>())
-        if (l->Enabled()) {
-            light = l;
-            break;
-        }
+    world.ForEachListed<Light>([&](Light* l) {
+        if (!light && l->Enabled()) light = l;
+    });
 
     // The cameras' picture is kept where a plain copy can put it back (a multisampled window cannot
     // take a blit from a single-sampled one).
