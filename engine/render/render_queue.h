@@ -33,6 +33,13 @@ struct Bounds {
     void Add(const glm::vec3& p);
     void Add(const Bounds& b);
     glm::vec3 Centre() const { return (min + max) * 0.5f; }
+    // The eight corners: bit 0 of the index picks max.x, bit 1 max.y, bit 2 max.z.
+    std::array<glm::vec3, 8> Corners() const {
+        std::array<glm::vec3, 8> out;
+        for (int i = 0; i < 8; ++i)
+            out[i] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+        return out;
+    }
     // The box of a local box under a transform.
     static Bounds Transformed(const glm::vec3& localMin, const glm::vec3& localMax, const glm::mat4& m);
 };

@@ -48,15 +48,13 @@ void CollectDrawnStates(World& world, std::vector<DrawnState>& states) {
 void DiffDrawnStates(const std::vector<DrawnState>& before, const std::vector<DrawnState>& after,
                      SceneChanges& changes) {
     changes.Clear();
-    auto changedBoth = [&](const DrawnState& was, const DrawnState& is) {
-        changes.changed.push_back(was.bounds);
-        changes.changed.push_back(is.bounds);
-        if (was.castShadows) changes.changedCasters.push_back(was.bounds);
-        if (is.castShadows) changes.changedCasters.push_back(is.bounds);
-    };
     auto changedOne = [&](const DrawnState& s) {
         changes.changed.push_back(s.bounds);
         if (s.castShadows) changes.changedCasters.push_back(s.bounds);
+    };
+    auto changedBoth = [&](const DrawnState& was, const DrawnState& is) {
+        changedOne(was);
+        changedOne(is);
     };
     size_t i = 0;
     const size_t common = std::min(before.size(), after.size());
@@ -91,24 +89,13 @@ bool AddPoint(const glm::vec3& p, const glm::mat4& viewProjection, glm::vec2& lo
     return true;
 }
 
-void Corners(const Bounds& b, glm::vec3 out[8]) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = {(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
-}
-
-}  // namespace
-
-namespace {
-
 std::optional<PixelRect> PixelsOf(const std::vector<Bounds>& boxes, const std::vector<Bounds>& casters,
                                   const glm::mat4& viewProjection, glm::ivec2 screen,
                                   const ShadowReach* shadow) {
     glm::vec2 lo(1e30f), hi(-1e30f);
-    glm::vec3 corners[8];
     for (const Bounds& b : boxes) {
         if (b.empty) continue;
-        Corners(b, corners);
-        for (const glm::vec3& c : corners)
+        for (const glm::vec3& c : b.Corners())
             if (!AddPoint(c, viewProjection, lo, hi)) return std::nullopt;
     }
     if (shadow && !casters.empty()) {
@@ -119,8 +106,7 @@ std::optional<PixelRect> PixelsOf(const std::vector<Bounds>& boxes, const std::v
             if (b.empty) continue;
             b.min -= glm::vec3(shadow->margin);
             b.max += glm::vec3(shadow->margin);
-            Corners(b, corners);
-            for (const glm::vec3& c : corners) {
+            for (const glm::vec3& c : b.Corners()) {
                 // The shadow lies between the caster and where its light ray meets the lowest receiver.
                 const float t = std::max((shadow->floorY - shadow->margin - c.y) / dir.y, 0.0f);
                 if (!AddPoint(c, viewProjection, lo, hi) || !AddPoint(c + dir * t, viewProjection, lo, hi))

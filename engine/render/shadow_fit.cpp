@@ -14,20 +14,13 @@ constexpr float kNearHeadroom = 1.5f;
 constexpr float kKeptSquareSlack = 1.15f;
 constexpr float kKeptDepthSlack = 3.0f;
 
-void Corners(const Bounds& b, glm::vec3 out[8]) {
-    for (int i = 0; i < 8; ++i)
-        out[i] = {(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
-}
-
 // What the light must cover, in its view: the receivers' box, reaching back to the nearest caster
 // whose shadow can fall on them.
 void NeededBox(const glm::mat4& view, const Bounds& receivers, const std::vector<Bounds>& casters,
                glm::vec3& lo, glm::vec3& hi) {
-    glm::vec3 corners[8];
-    Corners(receivers, corners);
     lo = glm::vec3(1e30f);
     hi = glm::vec3(-1e30f);
-    for (const glm::vec3& c : corners) {
+    for (const glm::vec3& c : receivers.Corners()) {
         glm::vec3 p(view * glm::vec4(c, 1.0f));
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
@@ -35,9 +28,8 @@ void NeededBox(const glm::mat4& view, const Bounds& receivers, const std::vector
     // Casters between the light and the receivers: only their nearest depth matters, and only for
     // casters whose shadow can reach the receivers.
     for (const Bounds& caster : casters) {
-        Corners(caster, corners);
         glm::vec3 clo(1e30f), chi(-1e30f);
-        for (const glm::vec3& c : corners) {
+        for (const glm::vec3& c : caster.Corners()) {
             glm::vec3 p(view * glm::vec4(c, 1.0f));
             clo = glm::min(clo, p);
             chi = glm::max(chi, p);
