@@ -113,9 +113,8 @@ void RenderQueue::Build(World& world, const Camera* camera) {
         frustum.emplace(camera->ProjectionMatrix() * view);
     }
 
-    // The world's list of mesh renderers, not a scan of every component (FindAll's filter, by hand).
     for (MeshRenderer* r : world.Registry().List<MeshRenderer>()) {
-        if (r->IsDestroyed() || !r->GetNode()->ActiveInHierarchy() || !r->Enabled()) continue;
+        if (!r->IsActiveAndEnabled()) continue;
         std::shared_ptr<const MeshData> mesh = MeshLibrary::Get(r->Mesh());
         if (!mesh || mesh->submeshes.empty()) continue;
         const glm::mat4& model = r->GetNode()->LocalToWorld();

@@ -15,9 +15,8 @@ namespace engine {
 
 void CollectDrawnStates(World& world, std::vector<DrawnState>& states) {
     size_t count = 0;
-    // The world's list of mesh renderers, not a scan of every component (FindAll's filter, by hand).
     for (MeshRenderer* r : world.Registry().List<MeshRenderer>()) {
-        if (r->IsDestroyed() || !r->GetNode()->ActiveInHierarchy() || !r->Enabled()) continue;
+        if (!r->IsActiveAndEnabled()) continue;
         std::shared_ptr<const MeshData> mesh = MeshLibrary::Get(r->Mesh());
         if (!mesh || mesh->submeshes.empty()) continue;
         if (count == states.size()) states.emplace_back();

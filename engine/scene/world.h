@@ -85,14 +85,6 @@ class World {
         return out;
     }
 
-    // Calls fn for each listed member of kind T (see WorldRegistry) that is alive and active in the
-    // hierarchy, in order of attachment: FindAll without scanning every component or allocating.
-    template <typename T, typename F>
-    void ForEachListed(F&& fn) const {
-        for (T* c : registry_.List<T>())
-            if (!c->IsDestroyed() && c->GetNode()->ActiveInHierarchy()) fn(c);
-    }
-
     void Destroy(Node* node);
     void Destroy(Component* component);
     // Destroys every root node not kept across loads, as loading another scene does.

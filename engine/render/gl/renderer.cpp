@@ -513,16 +513,16 @@ void Renderer::Impl::DrawEffects(World& world, const Camera& camera, const glm::
         d.indexCount = effectScratch.indices.size() - before;
         effectDraws.push_back(d);
     };
-    world.ForEachListed<ParticleSystem>([&](ParticleSystem* ps) {
-        if (!ps->Enabled() || ps->ParticleCount() == 0) return;
+    for (ParticleSystem* ps : world.Registry().List<ParticleSystem>()) {
+        if (!ps->IsActiveAndEnabled() || ps->ParticleCount() == 0) continue;
         const Sprite* sprite = ps->texture.Get();
         add(ps->GetNode(), ps->additive, sprite ? cache.SpriteTexture(sprite) : 0, sprite ? 2 : 1,
             [&] { ps->BuildGeometry(view, effectScratch); });
-    });
-    world.ForEachListed<TrailRenderer>([&](TrailRenderer* tr) {
-        if (!tr->Enabled()) return;
+    }
+    for (TrailRenderer* tr : world.Registry().List<TrailRenderer>()) {
+        if (!tr->IsActiveAndEnabled()) continue;
         add(tr->GetNode(), tr->additive, 0, 0, [&] { tr->BuildGeometry(view, effectScratch); });
-    });
+    }
     if (effectDraws.empty() || !EnsureProgram(effect, effectProgramFailed, "effect",
                                               gl::shaders::kEffectVertex, gl::shaders::kEffectFragment))
         return;
@@ -691,14 +691,10 @@ bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
 
 uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
                                         glm::ivec2 screen) const {
-    bool effectsShow = false;
-    world.ForEachListed<ParticleSystem>([&](const ParticleSystem* ps) {
-        effectsShow = effectsShow || (ps->Enabled() && ps->ParticleCount() > 0);
-    });
-    world.ForEachListed<TrailRenderer>([&](const TrailRenderer* tr) {
-        effectsShow = effectsShow || (tr->Enabled() && tr->PointCount() > 0);
-    });
-    if (effectsShow) return 0;
+    for (const ParticleSystem* ps : world.Registry().List<ParticleSystem>())
+        if (ps->IsActiveAndEnabled() && ps->ParticleCount() > 0) return 0;
+    for (const TrailRenderer* tr : world.Registry().List<TrailRenderer>())
+        if (tr->IsActiveAndEnabled() && tr->PointCount() > 0) return 0;
     VisualHasher h;
     h.Add(screen);
     const RenderSettings& r = settings;
@@ -727,16 +723,15 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
         window ? window->DrawableSize() : glm::ivec2(world.GetScreen().width, world.GetScreen().height);
     screen = glm::max(screen, glm::ivec2(1));
 
-    std::vector<Camera*> cameras;
-    world.ForEachListed<Camera>([&](Camera* c) {
-        if (c->Enabled() && !c->HasTargetSize()) cameras.push_back(c);
-    });
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // By depth, as AllActive orders them; cameras with a target of their own are not drawn here.
+    std::vector<Camera*> cameras = Camera::AllActive(world);
+    std::erase_if(cameras, [](const Camera* c) { return c->HasTargetSize(); });
     const Light* light = nullptr;
-    world.ForEachListed<Light>([&](Light* l) {
-        if (!light && l->Enabled()) light = l;
-    });
+    for (const Light* l : world.Registry().List<Light>())
+        if (l->IsActiveAndEnabled()) {
+            light = l;
+            break;
+        }
 
     // The cameras' picture is kept where a plain copy can put it back (a multisampled window cannot
     // take a blit from a single-sampled one).
