@@ -18,7 +18,6 @@ class ComponentSingleton : public engine::Component {
     // The instance of World::Current(), the world the game runs in.
     static T* Instance() {
         engine::World* world = engine::World::Current();
-        if (T* live = mInstance.Get(); live && &live->GetWorld() == world) return live;
         if (!world) {
             engine::Log::Error("no world to create the singleton component in");
             return nullptr;
