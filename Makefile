@@ -1,6 +1,8 @@
 # cubefill — `make play` to build and start the game, `make test` to build and run the tests.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# ccache, when the machine has it, lets several checkouts of the tree share compiled objects.
+LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 ARGS ?=
 
 .PHONY: play test build debug deps bench levels check-content format clean fuzz soak
@@ -9,10 +11,10 @@ deps:
 	@scripts/install-deps
 
 build/release/CMakeCache.txt: | deps
-	cmake -S . -B build/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DCUBEFILL_TESTS=OFF
+	cmake -S . -B build/release $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release -DCUBEFILL_TESTS=OFF
 
 build/debug/CMakeCache.txt: | deps
-	cmake -S . -B build/debug $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCUBEFILL_SANITIZE=ON -DCUBEFILL_BENCH=OFF
+	cmake -S . -B build/debug $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DCUBEFILL_SANITIZE=ON -DCUBEFILL_BENCH=OFF
 
 build: deps build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS)
