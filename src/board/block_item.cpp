@@ -7,6 +7,7 @@
 #include "audio/audio_manager.h"
 #include "board/board_keys.h"
 #include "board/map_manager.h"
+#include "board/tray_layout.h"
 #include "core/event_center.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
@@ -41,17 +42,18 @@ void BlockItem::Init(MapManager* mapManager, bool bFixed) {
     mIsFixed = bFixed;
     targetPos = node->Position();
 
-    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    float minX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    std::vector<Vector3> cubes;
     for (size_t i = 0; i < node->ChildCount(); ++i) {
         const Vector3& p = node->GetChild(i)->LocalPosition();
+        cubes.push_back(p);
         minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
         minZ = std::min(minZ, p.z);
         maxZ = std::max(maxZ, p.z);
     }
-    const float w = maxX - minX;
-    length = w + 1.0f;
-    left = minX;
+    // The tray's own measure, which the content tools use to check that a wave fits the screen.
+    MeasureItem(cubes, &length, &left);
+    const float w = length - 1.0f;
     bottom = minZ;
 
     if (!mBoxCollider) mBoxCollider = CommonTools::AddOrGetComponent<engine::BoxCollider>(node);

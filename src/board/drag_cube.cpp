@@ -1,6 +1,7 @@
 #include "board/drag_cube.h"
 
 #include "board/block_item.h"
+#include "board/tray_layout.h"
 #include "engine/scene/node.h"
 #include "engine/tween/tweens.h"
 
@@ -9,22 +10,22 @@ namespace cubefill {
 void DragCube::ChangeChild(const std::vector<BlockItem*>& blockItems, bool bAnim) {
     // Animated calls keep the tray as it is: its blocks stay where they are.
     if (bAnim) return;
-    float total = 0.0f;
-    for (const BlockItem* item : blockItems) total += item->length;
-    if (!blockItems.empty()) total += 1.25f * static_cast<float>(blockItems.size() - 1);
-    const float start = -total / 2.0f;
-    float acc = 0.5f;
+    std::vector<float> lengths, lefts;
+    for (const BlockItem* item : blockItems) {
+        lengths.push_back(item->length);
+        lefts.push_back(item->left);
+    }
+    const std::vector<float> xs = TrayRowPositions(lengths, lefts);
     engine::Node* tray = GetNode();
-    for (BlockItem* item : blockItems) {
-        engine::Node* node = item->GetNode();
+    for (size_t i = 0; i < blockItems.size(); ++i) {
+        engine::Node* node = blockItems[i]->GetNode();
         node->SetParent(tray, true);
-        node->SetLocalPosition({start + acc - item->left, 0.0f, 0.0f});
+        node->SetLocalPosition({xs[i], 0.0f, 0.0f});
         node->SetLocalScale({0.0f, 0.0f, 0.0f});
         engine::Tweens::Scale(node, 1.0f, 0.5f);
-        acc += item->length + 1.25f;
         node->SetActive(true);
     }
-    SetSize(total);
+    SetSize(TrayRowWidth(lengths));
 }
 
 void DragCube::SetSize(float /*length*/) {

@@ -32,7 +32,38 @@ engine::Node* FindTagged(engine::Node* node, std::string_view tag) {
     return nullptr;
 }
 
+float CameraHeightFor(int w, int h) {
+    return 20.0f + static_cast<float>(std::max(w, h) - 9) * 1.25f;
+}
+
+// The camera's z before the first level since launch has begun.
+float FirstLevelZ(int h) {
+    return -2.5f + static_cast<float>(h - 9) * -0.1875f;
+}
+
+// The play position is shifted toward the player by an amount that grows with the camera height.
+float PlayShift(float camY) {
+    return (camY - 20.0f) * kShiftPerHeight - 1.5f;
+}
+
+float TrayScaleFor(float camY) {
+    return 0.7f + (camY - 20.0f) * 0.03f;
+}
+
 }  // namespace
+
+CameraAdaptation::PlayPlacement CameraAdaptation::PlayPlacementFor(int width, int height, int screenWidth,
+                                                                   int screenHeight, float cameraX) {
+    PlayPlacement p;
+    const float camY = CameraHeightFor(width, height);
+    // As Adaptive places a later level (SetValue on the first one lands within a rounding step of it).
+    const float z = Round3(FirstLevelZ(height) + PlayShift(camY));
+    p.camera = {cameraX, camY, z};
+    p.tray = {cameraX, 1.0f, z + camY / -4.85f};
+    p.trayScale = TrayScaleFor(camY);
+    p.fieldOfView = FieldOfViewFor(screenWidth, screenHeight);
+    return p;
+}
 
 float CameraAdaptation::FieldOfViewFor(int screenWidth, int screenHeight) {
     const long long w = screenWidth, h = screenHeight;
@@ -61,9 +92,9 @@ void CameraAdaptation::Adaptive() {
     if (!level) return;
     const int w = level->Width();
     const int h = level->Height();
-    const float camY = 20.0f + static_cast<float>(std::max(w, h) - 9) * 1.25f;
-    float z = -2.5f + static_cast<float>(h - 9) * -0.1875f;
-    if (!flow->IsFirstStart()) z = z + (camY - 20.0f) * kShiftPerHeight - 1.5f;
+    const float camY = CameraHeightFor(w, h);
+    float z = FirstLevelZ(h);
+    if (!flow->IsFirstStart()) z = z + PlayShift(camY);
     z = Round3(z);
     engine::Node* node = GetNode();
     const float x = node->Position().x;
@@ -72,7 +103,7 @@ void CameraAdaptation::Adaptive() {
     mInitPosition = {x, camY, z};
     if (engine::Node* tray = Tray()) {
         engine::Tweens::Move(tray, {x, 1.0f, z + camY / -4.85f}, 0.5f);
-        engine::Tweens::Scale(tray, 0.7f + (camY - 20.0f) * 0.03f, 0.5f);
+        engine::Tweens::Scale(tray, TrayScaleFor(camY), 0.5f);
     }
     // The later, longer move governs the camera's path.
     engine::Tweens::Move(node, mInitPosition, 0.5f);
@@ -82,8 +113,8 @@ void CameraAdaptation::SetValue() {
     engine::Node* node = GetNode();
     const Vector3 p = node->Position();
     engine::Node* tray = Tray();
-    if (tray) engine::Tweens::Scale(tray, 0.7f + (p.y - 20.0f) * 0.03f, 0.5f);
-    const float z = Round3(mInitPosition.z + (mInitPosition.y - 20.0f) * kShiftPerHeight - 1.5f);
+    if (tray) engine::Tweens::Scale(tray, TrayScaleFor(p.y), 0.5f);
+    const float z = Round3(mInitPosition.z + PlayShift(mInitPosition.y));
     engine::Tweens::Move(node, {p.x, p.y, z}, 0.5f);
     if (tray) engine::Tweens::Move(tray, {p.x, 1.0f, z + mInitPosition.y / -4.85f}, 0.5f);
 }

@@ -32,6 +32,18 @@ class CameraAdaptation : public engine::Component {
     // The vertical field of view for a screen: 60 degrees, wider on screens taller than 9:16.
     static float FieldOfViewFor(int screenWidth, int screenHeight);
 
+    // Where camera and tray come to rest once play has begun on a level of width x height cells: the
+    // first level since launch gets there through SetValue, later levels through Adaptive. The content
+    // tools check and cut waves against it, so it is the fitting's own arithmetic.
+    struct PlayPlacement {
+        Vector3 camera{0.0f};
+        Vector3 tray{0.0f};
+        float trayScale = 1.0f;
+        float fieldOfView = 60.0f;
+    };
+    static PlayPlacement PlayPlacementFor(int width, int height, int screenWidth, int screenHeight,
+                                          float cameraX = 0.0f);
+
   protected:
     void Start() override;
     void Update() override;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/assets/asset.h"
+#include "game/tray_fit.h"
 #include "leveldata/level_id_data.h"
 #include "leveldata/level_manager.h"
 #include "leveldata/level_model.h"
@@ -127,6 +128,7 @@ bool CheckShippedContent(ContentSummary* summary, std::string* problem) {
             LevelModel model;
             model.AnalyseMapData(map);
             if (model.CountWaves(map) < 1) throw Problem("it deals no wave");
+            if (const std::string tray = CheckTrayFit(map); !tray.empty()) throw Problem(tray);
             const int size = std::max(map.Width, map.Height);
             result.minSize = std::min(result.minSize, size);
             result.maxSize = std::max(result.maxSize, size);

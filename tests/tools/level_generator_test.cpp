@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "game/tray_fit.h"
 #include "level_builder.h"
 #include "picture.h"
 
@@ -96,4 +97,29 @@ TEST(LevelGeneratorTest, BadPicturesAndSettingsAreNamed) {
     Picture tiny = ParsePicture("t.txt", "name: T\nkey: t\nlegend: r=ZS_hong\ngrid:\nrr\n");
     EXPECT_THROW(BuildLevelMap(tiny, SettingsFromRow(Row(0, "1", "1"))), std::runtime_error)
         << "two cells cannot make the first level's three blocks";
+}
+
+TEST(LevelGeneratorTest, WavesTooWideForTheTrayAreListedSmallerUntilTheyFit) {
+    std::string text = "name: Band\nkey: band\nlegend: r=ZS_hong\ngrid:\n";
+    for (int row = 0; row < 3; ++row) text += std::string(21, 'r') + "\n";
+    Picture p = ParsePicture("band.txt", text);
+    // Three blocks of 7 x 3 side by side are wider than the tray can show.
+    MapData map = BuildLevelMap(p, SettingsFromRow(Row(9, "7", "7")));
+    EXPECT_EQ(CheckTrayFit(map), "");
+    ASSERT_EQ(map.WaveDatas.size(), 1u) << "every wave is listed";
+    size_t dealt = 0, smallest = 99;
+    for (const auto& wave : map.WaveDatas[0]) {
+        EXPECT_LE(wave.size(), 3u);
+        EXPECT_EQ(TrayOverflowOnCheckScreens(map, wave), 0.0f);
+        smallest = std::min(smallest, wave.size());
+        dealt += wave.size();
+    }
+    EXPECT_LT(smallest, 3u) << "some wave was cut down";
+    EXPECT_EQ(dealt, map.AllblockData[0].size()) << "the listed waves deal every block";
+}
+
+TEST(LevelGeneratorTest, WavesThatFitKeepTheirRandomDealing) {
+    Picture p = ParsePicture("heart.txt", kHeart);
+    MapData map = BuildLevelMap(p, SettingsFromRow(Row(5, "2", "4")));
+    EXPECT_TRUE(map.WaveDatas.empty());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "game/tray_fit.h"
 #include "leveldata/shape_block_creator.h"
 #include "resources/crc32.h"
 
@@ -63,6 +64,44 @@ bool BottomFirst(const Block& a, const Block& b) {
     Centre ca = CentreOf(a), cb = CentreOf(b);
     if (ca.y != cb.y) return ca.y < cb.y;
     return ca.x < cb.x;
+}
+
+// The blocks the board deals, lowest first.
+std::vector<Block> Dealt(const std::vector<Block>& blocks, const CutSettings& settings) {
+    std::vector<Block> left;
+    for (const Block& b : blocks)
+        if (settings.fixedBlocks == 0 || !b.IsFixed) left.push_back(b);
+    std::stable_sort(left.begin(), left.end(), BottomFirst);
+    return left;
+}
+
+// Waves as compact patches: the lowest block left and its nearest neighbours. The row's predefined
+// sizes come first. With `fitted`, the rest follow DefaultWaveCount at a time until no block is left, and
+// each wave is cut down until the tray holds it inside the check screens; empty when a block does not
+// fit even alone.
+std::vector<std::vector<Block>> LayOutWaves(const MapData& map, const std::vector<Block>& blocks,
+                                            const CutSettings& settings, bool fitted) {
+    std::vector<Block> left = Dealt(blocks, settings);
+    std::vector<std::vector<Block>> waves;
+    size_t next = 0;
+    while (!left.empty() && (fitted || next < settings.waves.size())) {
+        int size = next < settings.waves.size() ? settings.waves[next] : settings.defaultWaveCount;
+        ++next;
+        const Block seed = left.front();
+        std::stable_sort(left.begin(), left.end(), [&](const Block& a, const Block& b) {
+            return Distance(a, seed) < Distance(b, seed);
+        });
+        size = std::min(size, static_cast<int>(left.size()));
+        if (fitted) {
+            while (size > 0 && TrayOverflowOnCheckScreens(map, {left.begin(), left.begin() + size}) > 0.0f)
+                --size;
+            if (size == 0) return {};
+        }
+        waves.emplace_back(left.begin(), left.begin() + size);
+        left.erase(left.begin(), left.begin() + size);
+        std::sort(left.begin(), left.end(), BottomFirst);
+    }
+    return waves;
 }
 
 }  // namespace
@@ -150,22 +189,13 @@ MapData BuildLevelMap(const Picture& picture, const CutSettings& settings) {
         map.AllblockData = {blocks};
         map.UseBlockIndex = 0;
         map.WaveDatas.clear();
-        if (!settings.waves.empty()) {
-            std::vector<Block> left;
-            for (const Block& b : blocks)
-                if (settings.fixedBlocks == 0 || !b.IsFixed) left.push_back(b);
-            std::vector<std::vector<Block>> waves;
-            for (int size : settings.waves) {
-                // A compact patch: the lowest block left and its nearest neighbours.
-                const Block seed = left.front();
-                std::stable_sort(left.begin(), left.end(), [&](const Block& a, const Block& b) {
-                    return Distance(a, seed) < Distance(b, seed);
-                });
-                waves.emplace_back(left.begin(), left.begin() + size);
-                left.erase(left.begin(), left.begin() + size);
-                std::sort(left.begin(), left.end(), BottomFirst);
-            }
+        if (!settings.waves.empty()) map.WaveDatas = {LayOutWaves(map, blocks, settings, false)};
+        if (!CheckTrayFit(map).empty()) {
+            // Random waves could run off the screen: list every wave, each cut down until it fits.
+            std::vector<std::vector<Block>> waves = LayOutWaves(map, blocks, settings, true);
+            if (waves.empty()) continue;  // some block is too big for the tray alone; try another cutting
             map.WaveDatas = {waves};
+            if (!CheckTrayFit(map).empty()) continue;
         }
         return map;
     }
