@@ -18,8 +18,9 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::filesystem::path kRegressions =
-    std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/regressions";
+// From the source tree's root, named by the build: __FILE__ may be relative to a build folder when the
+// compiler runs through ccache with a base directory.
+const std::filesystem::path kRegressions = std::filesystem::path(CUBEFILL_SOURCE_DIR) / "fuzz/regressions";
 
 }  // namespace
 
