@@ -6,6 +6,7 @@
 #include "engine/scene/node.h"
 #include "engine/scene/visual_hash.h"
 #include "engine/scene/world.h"
+#include "engine/ui/rect_fitter.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_systems.h"
 
@@ -25,7 +26,9 @@ void SyncSubtree(Node* node) {
     for (size_t i = 0; i < node->ChildCount(); ++i) {
         Node* child = node->GetChild(i);
         if (child->IsDestroyed() || !child->ActiveSelf()) continue;
-        RectTransform::Of(child)->Sync();
+        RectTransform* rect = RectTransform::Of(child);
+        if (RectFitter* fitter = rect->Fitter()) fitter->Fit(*rect);
+        rect->Sync();
         SyncSubtree(child);
     }
 }
@@ -58,7 +61,12 @@ bool PrecedesInHierarchy(const Node* a, const Node* b) {
 }  // namespace
 
 uint64_t Canvas::VisualHash() const {
-    return VisualHasher().Add(referenceResolution).Add(matchWidthOrHeight).Add(sortOrder).Value();
+    return VisualHasher()
+        .Add(referenceResolution)
+        .Add(static_cast<int>(screenMatchMode))
+        .Add(matchWidthOrHeight)
+        .Add(sortOrder)
+        .Value();
 }
 
 bool Canvas::IsRootCanvas() const {
@@ -107,6 +115,8 @@ float Canvas::ScaleFactor() const {
     const glm::vec2 screen = ScreenSize();
     const float refW = Positive(referenceResolution.x, 1080.0f);
     const float refH = Positive(referenceResolution.y, 1920.0f);
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(screen.x / refW, screen.y / refH);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(screen.x / refW, screen.y / refH);
     const float match = std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.0f;
     const float logW = std::log2(screen.x / refW);
     const float logH = std::log2(screen.y / refH);
@@ -139,6 +149,7 @@ bool Canvas::LayoutIsCurrent() const {
     return system && stamp_.valid && stamp_.changes == system->OutsideChanges(GetWorld()) &&
            stamp_.screen == ScreenSize() && SameValue(stamp_.referenceResolution.x, referenceResolution.x) &&
            SameValue(stamp_.referenceResolution.y, referenceResolution.y) &&
+           stamp_.screenMatchMode == screenMatchMode &&
            SameValue(stamp_.matchWidthOrHeight, matchWidthOrHeight);
 }
 
@@ -149,7 +160,11 @@ void Canvas::UpdateLayout() {
     Layout();
     if (system) {
         system->EndLayout(GetWorld());
-        stamp_ = {true, system->OutsideChanges(GetWorld()), ScreenSize(), referenceResolution,
+        stamp_ = {true,
+                  system->OutsideChanges(GetWorld()),
+                  ScreenSize(),
+                  referenceResolution,
+                  screenMatchMode,
                   matchWidthOrHeight};
     }
 }

@@ -12,10 +12,13 @@ class World;
 
 // A screen-space overlay canvas: its UI covers the whole screen, above the 3D scene.
 //
-// Scaling follows the common "scale with screen size" rule: with w = log2(screen.x / reference.x) and
-// h = log2(screen.y / reference.y), ScaleFactor() = 2 ^ lerp(w, h, matchWidthOrHeight). The default
-// (match width) suits a portrait phone game: the 1080-unit width always fits, and screens taller than
-// 9:16 get extra canvas height.
+// Scaling follows the common "scale with screen size" rules, chosen by screenMatchMode:
+//  - MatchWidthOrHeight: with w = log2(screen.x / reference.x) and h = log2(screen.y / reference.y),
+//    ScaleFactor() = 2 ^ lerp(w, h, matchWidthOrHeight). Match width (the default) keeps the reference
+//    width on screen and gives screens taller than the reference extra canvas height.
+//  - Expand: the smaller of the two ratios, so the whole reference rectangle always fits and the canvas
+//    grows along the other axis (a portrait reference on a landscape screen gets extra width).
+//  - Shrink: the larger of the two, so the canvas never exceeds the reference along either axis.
 //
 // A root canvas (one without a Canvas above it) places its own node so that world space below it is
 // screen pixels: the node sits at the screen centre with scale ScaleFactor(), and its rect is the
@@ -24,7 +27,10 @@ class World;
 // is laid out like any rect and draws with its root canvas.
 class Canvas : public Component {
   public:
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
+
     glm::vec2 referenceResolution{1080.0f, 1920.0f};
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.0f;  // 0 = match width, 1 = match height
     // Canvases draw in ascending sort order (equal orders in hierarchy order); the last drawn is in front.
     int sortOrder = 0;
@@ -73,6 +79,7 @@ class Canvas : public Component {
         uint64_t changes = 0;
         glm::vec2 screen{0.0f};
         glm::vec2 referenceResolution{0.0f};
+        ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
         float matchWidthOrHeight = 0.0f;
     };
     LayoutStamp stamp_;

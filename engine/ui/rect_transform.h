@@ -10,6 +10,7 @@
 namespace engine {
 
 class Node;
+class RectFitter;
 
 // The UI rectangle of a node under a canvas.
 //
@@ -71,12 +72,15 @@ class RectTransform : public Component {
     void SyncChain() const;
     // The parent's rect (zero when the parent has no RectTransform), in the parent's local space.
     UIRect ParentRect() const;
+    // The component that places this rect in the canvas layout, or null.
+    RectFitter* Fitter() const { return fitter_; }
 
   protected:
     void Awake() override;
 
   private:
     friend class Canvas;
+    friend class RectFitter;
     glm::vec2 AnchorReference() const;
     void Apply();
 
@@ -87,7 +91,8 @@ class RectTransform : public Component {
     mutable glm::vec2 anchored_{0.0f};
     mutable glm::vec3 lastLocal_{0.0f};
     mutable bool synced_ = false;
-    bool drivenByCanvas_ = false;  // a root canvas places its own node
+    bool drivenByCanvas_ = false;   // a root canvas places its own node
+    RectFitter* fitter_ = nullptr;  // places this rect in the canvas layout
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
 #include "engine/ui/mask.h"
+#include "engine/ui/rect_fitter.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 
@@ -35,6 +36,7 @@ E EnumOr(const json& fields, std::string_view key, const std::array<const char*,
                              "' must be one of the known names, not " + value->dump());
 }
 
+constexpr std::array<const char*, 3> kScreenMatchModes{"MatchWidthOrHeight", "Expand", "Shrink"};
 constexpr std::array<const char*, 2> kImageTypes{"Simple", "Filled"};
 constexpr std::array<const char*, 3> kFillMethods{"Horizontal", "Vertical", "Radial360"};
 constexpr std::array<const char*, 9> kAnchors{"UpperLeft",  "UpperCenter",  "UpperRight",
@@ -78,13 +80,16 @@ void RegisterUIComponents() {
     ComponentRegistry::Register<Canvas>(
         "Canvas",
         [](Canvas& c, const json& f, TemplateBinder&) {
-            jf::OnlyKeys(f, {"referenceResolution", "matchWidthOrHeight", "sortOrder"}, "Canvas");
+            jf::OnlyKeys(f, {"referenceResolution", "screenMatchMode", "matchWidthOrHeight", "sortOrder"},
+                         "Canvas");
             c.referenceResolution = jf::Vec2Or(f, "referenceResolution", c.referenceResolution);
+            c.screenMatchMode = EnumOr(f, "screenMatchMode", kScreenMatchModes, c.screenMatchMode, "Canvas");
             c.matchWidthOrHeight = jf::FloatOr(f, "matchWidthOrHeight", c.matchWidthOrHeight);
             c.sortOrder = jf::IntOr(f, "sortOrder", c.sortOrder);
         },
         [](const Canvas& c, json& f) {
             f["referenceResolution"] = jf::Vec2(c.referenceResolution);
+            f["screenMatchMode"] = kScreenMatchModes[static_cast<size_t>(c.screenMatchMode)];
             f["matchWidthOrHeight"] = c.matchWidthOrHeight;
             f["sortOrder"] = c.sortOrder;
         });
@@ -187,6 +192,15 @@ void RegisterUIComponents() {
             f["blocksRaycasts"] = g.blocksRaycasts;
             f["ignoreParentGroups"] = g.ignoreParentGroups;
         });
+
+    ComponentRegistry::Register<AspectLimitFitter>(
+        "AspectLimitFitter",
+        [](AspectLimitFitter& a, const json& f, TemplateBinder&) {
+            jf::OnlyKeys(f, {"maxAspect"}, "AspectLimitFitter");
+            a.maxAspect = jf::FloatOr(f, "maxAspect", a.maxAspect);
+        },
+        [](const AspectLimitFitter& a, json& f) { f["maxAspect"] = a.maxAspect; });
+    ComponentRegistry::Register<CanvasFillFitter>("CanvasFillFitter");
 
     ComponentRegistry::Register<EventSystem>("EventSystem");
 }

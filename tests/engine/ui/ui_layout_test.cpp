@@ -238,6 +238,48 @@ TEST_F(UiWorld, CanvasScalesWithTheScreen) {
     canvas->matchWidthOrHeight = 0.0f;
 }
 
+struct MatchModeCase {
+    int width, height;
+    Canvas::ScreenMatchMode mode;
+    float scale;
+};
+
+// Expand keeps the whole reference rectangle on screen (the smaller ratio), Shrink the larger ratio.
+TEST_F(UiWorld, ExpandAndShrinkTakeTheSmallerAndTheLargerRatio) {
+    using Mode = Canvas::ScreenMatchMode;
+    const MatchModeCase cases[] = {
+        {540, 960, Mode::Expand, 0.5f},
+        {360, 780, Mode::Expand, 1.0f / 3.0f},
+        {768, 1024, Mode::Expand, 1024.0f / 1920.0f},
+        {1920, 1080, Mode::Expand, 0.5625f},
+        {2560, 1080, Mode::Expand, 0.5625f},
+        {360, 780, Mode::Shrink, 780.0f / 1920.0f},
+        {1920, 1080, Mode::Shrink, 1920.0f / 1080.0f},
+    };
+    for (const MatchModeCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " mode " << static_cast<int>(c.mode));
+        world.GetScreen().width = c.width;
+        world.GetScreen().height = c.height;
+        canvas->screenMatchMode = c.mode;
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f);
+        if (c.mode == Mode::Expand) {
+            EXPECT_GE(canvas->Size().x, 1080.0f - 1e-2f);
+            EXPECT_GE(canvas->Size().y, 1920.0f - 1e-2f);
+        }
+    }
+    // The mode is part of what the layout was made from: changing it lays the canvas out again.
+    world.GetScreen().width = 1920;
+    world.GetScreen().height = 1080;
+    canvas->screenMatchMode = Mode::MatchWidthOrHeight;
+    canvas->UpdateLayout();
+    EXPECT_TRUE(canvas->LayoutIsCurrent());
+    canvas->screenMatchMode = Mode::Expand;
+    EXPECT_FALSE(canvas->LayoutIsCurrent());
+    canvas->UpdateLayout();
+    ExpectNear(RectTransform::Of(canvasNode)->GetRect().Size(), {1920.0f / 0.5625f, 1920.0f}, "expanded");
+}
+
 TEST_F(UiWorld, CanvasScaleSurvivesDegenerateSettings) {
     world.GetScreen().width = 0;
     world.GetScreen().height = -5;
