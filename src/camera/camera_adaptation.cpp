@@ -79,10 +79,18 @@ engine::Node* CameraAdaptation::Tray() const {
     return nullptr;
 }
 
-void CameraAdaptation::Start() {
+void CameraAdaptation::FitFieldOfView() {
     const engine::Screen& screen = GetWorld().GetScreen();
-    if (auto* camera = GetComponent<engine::Camera>())
-        camera->fieldOfView = FieldOfViewFor(screen.width, screen.height);
+    if (screen.width == fittedWidth_ && screen.height == fittedHeight_) return;
+    auto* camera = GetComponent<engine::Camera>();
+    if (!camera) return;
+    camera->fieldOfView = FieldOfViewFor(screen.width, screen.height);
+    fittedWidth_ = screen.width;
+    fittedHeight_ = screen.height;
+}
+
+void CameraAdaptation::Start() {
+    FitFieldOfView();
     mInitPosition = GetNode()->Position();
 }
 
@@ -156,6 +164,9 @@ void CameraAdaptation::Reset() {
 }
 
 void CameraAdaptation::Update() {
+    // Before the touch input's update (attached later), so a drag in a resized frame already sees
+    // the new view.
+    FitFieldOfView();
     if (!DevKeysEnabled()) return;
     if (GetWorld().GetInput().KeyPressed(engine::Key::M)) {
         isToEnd = !isToEnd;

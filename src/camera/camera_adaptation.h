@@ -11,9 +11,11 @@ class Node;
 
 namespace cubefill {
 
-// On the main camera: widens the field of view on screens taller than 9:16, places the camera for each
-// level's size and moves the tray with it, and moves both into the play position when the first level
-// since launch begins.
+// On the main camera: widens the field of view on screens taller than 9:16 (again whenever the screen's
+// size changes, so a resize or a rotation keeps the board and tray in view from the next drawn frame),
+// places the camera for each level's size and moves the tray with it, and moves both into the play
+// position when the first level since launch begins. Screens wider than 9:16 keep the 9:16 view's
+// height: the same play area is seen, centred, with more of the background at its sides.
 class CameraAdaptation : public engine::Component {
   public:
     void Adaptive();
@@ -51,6 +53,11 @@ class CameraAdaptation : public engine::Component {
   private:
     // The tray, found by its tag each time it is moved.
     engine::Node* Tray() const;
+    // Sets the field of view for the screen's current size when it differs from the one last fitted.
+    void FitFieldOfView();
+
+    int fittedWidth_ = 0;
+    int fittedHeight_ = 0;
 };
 
 }  // namespace cubefill

@@ -50,6 +50,27 @@ INSTANTIATE_TEST_SUITE_P(Screens, FieldOfViewTest,
                                            ScreenCase{1080, 2340, 73.125f}, ScreenCase{1536, 2048, 60.0f}),
                          [](const auto& info) { return ScreenName(info.param); });
 
+// A resize or a rotation mid-level: the field of view follows in the first frame that sees the new size.
+TEST_F(BoardFixture, FieldOfViewRefitsInTheFrameAfterEverySizeChange) {
+    StartLevel(2, 1080, 1920);
+    engine::Camera* camera = MainCamera();
+    ASSERT_FLOAT_EQ(camera->fieldOfView, 60.0f);
+    const struct {
+        int width, height;
+        float fov;
+    } steps[] = {{1080, 2340, 73.125f},
+                 {540, 1300, CameraAdaptation::FieldOfViewFor(540, 1300)},
+                 {2340, 1080, 60.0f},
+                 {360, 780, 73.125f}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << "x" << step.height);
+        world.GetScreen().width = step.width;
+        world.GetScreen().height = step.height;
+        Frames(1);
+        EXPECT_FLOAT_EQ(camera->fieldOfView, step.fov);
+    }
+}
+
 struct FitCase {
     const char* name;
     int levelId;
