@@ -11,9 +11,11 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_fitter.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "resources/resource_manager.h"
+#include "ui/play_area.h"
 
 namespace cubefill {
 
@@ -69,6 +71,12 @@ engine::Text* MakeText(engine::World& world, engine::Node* parent, const char* n
 // A box filling its parent.
 Box Fill() {
     return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+}
+// A node filling its parent but kept to the play area's column on wide screens.
+engine::Node* MakePlayArea(engine::World& world, engine::Node* parent, const char* name) {
+    engine::Node* area = MakeRect(world, parent, name, Fill());
+    area->AddComponent<engine::AspectLimitFitter>()->maxAspect = kPlayAreaAspect;
+    return area;
 }
 // A box of `size` anchored at one point of its parent, its pivot on that point.
 Box At(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
@@ -155,7 +163,10 @@ void AdOverlay::Build() {
     engine::World& world = GetWorld();
     engine::Node* root = GetNode();
     engine::RectTransform::Of(root);
-    root->AddComponent<engine::Canvas>()->sortOrder = kSortOrder;
+    auto* canvas = root->AddComponent<engine::Canvas>();
+    canvas->sortOrder = kSortOrder;
+    // Scaled as the game's own canvas is: the 1080 x 1920 reference always fits.
+    canvas->screenMatchMode = engine::Canvas::ScreenMatchMode::Expand;
     // The UI root brings the world's event system; without one the ads could never be closed.
     if (!engine::EventSystem::CurrentOf(world)) root->AddComponent<engine::EventSystem>();
     engine::Font* font = ResourceManager::Instance()->LoadResource<engine::Font>(kFont);
@@ -169,11 +180,13 @@ void AdOverlay::Build() {
     body->onClick.AddListener([this] {
         if (LocalAdNetwork* network = Network()) network->ClickFullScreenAd();
     });
+    // The backdrop covers the whole screen; what is on it keeps to the play area.
+    engine::Node* fullArea = MakePlayArea(world, full, "AdFullScreenArea");
 
-    auto* badge = MakeImage(world, full, "img_AdBadge", At({0.5f, 1.0f}, {0, -230}, {620, 120}), kBadge);
+    auto* badge = MakeImage(world, fullArea, "img_AdBadge", At({0.5f, 1.0f}, {0, -230}, {620, 120}), kBadge);
     MakeText(world, badge->GetNode(), "txt_AdLabel", Fill(), "ADVERTISEMENT", 60, kInk, font);
 
-    auto* card = MakeImage(world, full, "img_AdCard", At({0.5f, 0.5f}, {0, 80}, {860, 900}), kPaper);
+    auto* card = MakeImage(world, fullArea, "img_AdCard", At({0.5f, 0.5f}, {0, 80}, {860, 900}), kPaper);
     card->raycastTarget = false;
     engine::Node* picture =
         MakeRect(world, card->GetNode(), "AdPicture", At({0.5f, 1.0f}, {0, -70}, {420, 420}));
@@ -191,10 +204,10 @@ void AdOverlay::Build() {
     details_ = MakeText(world, card->GetNode(), "txt_AdDetails", At({0.5f, 0.0f}, {0, 120}, {800, 130}),
                         "A placeholder from the local ad network", 34, kInk, font);
 
-    countdown_ = MakeText(world, full, "txt_AdCountdown", At({0.5f, 0.0f}, {0, 330}, {900, 100}), "", 52,
+    countdown_ = MakeText(world, fullArea, "txt_AdCountdown", At({0.5f, 0.0f}, {0, 330}, {900, 100}), "", 52,
                           kWhiteText, font);
 
-    auto* close = MakeImage(world, full, "btn_CloseAd", At({1.0f, 1.0f}, {-40, -60}, {260, 120}), kPaper);
+    auto* close = MakeImage(world, fullArea, "btn_CloseAd", At({1.0f, 1.0f}, {-40, -60}, {260, 120}), kPaper);
     closeButton_ = close->GetNode();
     close->GetNode()->AddComponent<engine::Button>()->onClick.AddListener([this] {
         if (LocalAdNetwork* network = Network()) network->CloseFullScreenAd();
@@ -203,9 +216,10 @@ void AdOverlay::Build() {
     fullScreen_ = full;
     full->SetActive(false);
 
-    // The banner strip along the bottom edge.
+    // The banner strip along the bottom edge of the play area.
+    engine::Node* bannerArea = MakePlayArea(world, root, "AdBannerArea");
     Box strip{{0, 0}, {1, 0}, {0.5f, 0.0f}, {0, 0}, {0, kBannerHeight}};
-    auto* banner = MakeImage(world, root, "AdBanner", strip, kPaper);
+    auto* banner = MakeImage(world, bannerArea, "AdBanner", strip, kPaper);
     banner->GetNode()->AddComponent<engine::Button>()->onClick.AddListener([this] {
         if (LocalAdNetwork* network = Network()) network->ClickBanner();
     });

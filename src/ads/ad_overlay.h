@@ -29,7 +29,9 @@ const char* AdPresentationName(AdPresentation mode);
 
 // The on-screen side of the local ad network, on a canvas of its own above every screen: a full-screen
 // placeholder labelled as an advertisement (an interstitial with a close button, a rewarded ad with its
-// countdown), and the banner strip along the bottom edge, kBannerHeight canvas units high.
+// countdown), and the banner strip along the bottom edge, kBannerHeight canvas units high. The
+// placeholder's backdrop covers the screen; the banner and the placeholder's content keep to the play
+// area (ui/play_area.h).
 class AdOverlay : public engine::Component, public AdPresenter {
   public:
     // The banner strip's height on the 1080-wide reference canvas; the HUD and the camera fitting keep

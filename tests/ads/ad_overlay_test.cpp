@@ -52,7 +52,7 @@ TEST_F(AdOverlayTest, PlaceholderInterstitialIsLabelledAndWaitsForTheCloseButton
     facade->OnPlayInserAD("TestInter");
     Frames(2);
     ASSERT_TRUE(overlay->FullScreenShown());
-    engine::Node* label = overlay->FullScreenNode()->Find("img_AdBadge/txt_AdLabel");
+    engine::Node* label = overlay->FullScreenNode()->Find("AdFullScreenArea/img_AdBadge/txt_AdLabel");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetComponent<engine::Text>()->text, "ADVERTISEMENT");
     EXPECT_EQ(overlay->CountdownText(), "");

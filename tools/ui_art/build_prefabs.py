@@ -20,6 +20,9 @@ ANIM = "Assets_puzzle/UGUI/Anim/"
 WHITE = [1, 1, 1, 1]
 DARK = [0.23, 0.25, 0.35, 1]
 BANNER_ROOM = 150
+# The play area's widest shape (width / height), as src/ui/play_area.h has it: on wider screens the
+# layers keep to a centred 9:16 column at full height.
+PLAY_AREA_ASPECT = 0.5625
 
 
 def rect(amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5), size=(100, 100), pos=(0, 0)):
@@ -45,6 +48,15 @@ def text(content, size, color=WHITE, align="MiddleCenter", overflow="Overflow"):
     return {"type": "Text", "fields": {"text": content, "font": FONT, "fontSize": size, "color": color,
                                        "alignment": align, "horizontalOverflow": overflow,
                                        "raycastTarget": False}}
+
+
+def play_area():
+    return {"type": "AspectLimitFitter", "fields": {"maxAspect": PLAY_AREA_ASPECT}}
+
+
+def screen_fill():
+    """A backdrop or dimmer that covers the whole screen, not only the play area it lies in."""
+    return {"type": "CanvasFillFitter"}
 
 
 def button():
@@ -130,7 +142,7 @@ def board_panel():
     start = node("btn_Start", rect((0.5, 0.5), None, (0.5, 0.5), (400, 150), (0, 120)), image("btn_start.png", raycast=True),
                  button(), children=[label("StartLabel", "START", 56, rect(size=(360, 110), pos=(0, 4)))], active=False)
 
-    load_failed = node("obj_LoadFailed", stretch(), image(color=[0.06, 0.08, 0.14, 0.55], raycast=True), children=[
+    load_failed = node("obj_LoadFailed", stretch(), screen_fill(), image(color=[0.06, 0.08, 0.14, 0.55], raycast=True), children=[
         node("LoadFailedCard", rect(size=(880, 560), pos=(0, 80)), image("card.png"), children=[
             label("LoadFailedTitle", "Level unavailable", 56, rect(size=(800, 90), pos=(0, 170)), DARK),
             label("txt_LoadFailed", "This level could not be loaded.", 34, rect(size=(780, 170), pos=(0, 30)),
@@ -213,7 +225,7 @@ def finished_panel():
 
 def loading_panel():
     children = [
-        node("Background", stretch(), image(color=[0.36, 0.62, 0.96, 1], raycast=True)),
+        node("Background", stretch(), screen_fill(), image(color=[0.36, 0.62, 0.96, 1], raycast=True)),
         node("Logo", rect(size=(360, 300), pos=(0, 260)), image("logo_cubes.png")),
         label("Title", "cubefill", 120, rect(size=(900, 160), pos=(0, 20))),
         label("Subtitle", "fill the picture, block by block", 40, rect(size=(900, 70), pos=(0, -80)),
@@ -240,7 +252,7 @@ def select_level_panel():
                ])
     prefab = node("mButtonPrefab", rect(size=(108, 104)), image("btn_level.png", raycast=True), button(),
                   children=[label("LevelNumber", "1", 40, rect(size=(108, 96), pos=(0, 4)))], active=False)
-    children = [node("Dim", stretch(), image(color=[0.06, 0.08, 0.14, 0.6], raycast=True)), box, prefab]
+    children = [node("Dim", stretch(), screen_fill(), image(color=[0.06, 0.08, 0.14, 0.6], raycast=True)), box, prefab]
     return panel("SelectLevelPanel", "SelectLevelPanel",
                  {"mCloseBtn": "mCloseBtn", "mButtonPrefab": "mButtonPrefab", "mContent": "mContent"}, children)
 
@@ -248,7 +260,7 @@ def select_level_panel():
 # --- NoticePanel ---
 
 def notice_panel():
-    box = node("noticeObj", stretch(), image(color=[0.06, 0.08, 0.14, 0.55], raycast=True), children=[
+    box = node("noticeObj", stretch(), screen_fill(), image(color=[0.06, 0.08, 0.14, 0.55], raycast=True), children=[
         node("NoticeCard", rect(size=(880, 560), pos=(0, 80)), image("card.png"), children=[
             label("NoticeTitle", "About", 56, rect(size=(800, 90), pos=(0, 170)), DARK),
             label("m_NameTxt", "", 48, rect(size=(800, 80), pos=(0, 60)), DARK),
@@ -266,13 +278,15 @@ def notice_panel():
 
 def ui_root():
     canvas = node("UICanvas", {"type": "RectTransform"},
-                  {"type": "Canvas", "fields": {"referenceResolution": [1080, 1920], "matchWidthOrHeight": 0}},
+                  {"type": "Canvas", "fields": {"referenceResolution": [1080, 1920],
+                                                "screenMatchMode": "Expand", "matchWidthOrHeight": 0}},
                   {"type": "EventSystem"}, tag="UICanvas",
                   children=[
-                      node("NormalNode", stretch()),
-                      node("FixedNode", stretch()),
-                      node("PopupNode", stretch(), children=[
-                          node("MaskPanel", stretch(), image(color=[1, 1, 1, 0], raycast=True), active=False)]),
+                      node("NormalNode", stretch(), play_area()),
+                      node("FixedNode", stretch(), play_area()),
+                      node("PopupNode", stretch(), play_area(), children=[
+                          node("MaskPanel", stretch(), screen_fill(), image(color=[1, 1, 1, 0], raycast=True),
+                               active=False)]),
                   ])
     # The canvas draws as an overlay; the camera is the framework's handle on UI depth and stays off, so it
     # never draws the scene a second time.
