@@ -138,12 +138,14 @@ void SDKFacade::OnPlayInserAD(const std::string& adName) {
         return;
     }
     currentAdName = adName;
+    interstitialName_ = adName;
     if (EnsureStarted()) adMediationSvc_->ShowInterstitial();
 }
 
 void SDKFacade::OnPlayRewardAD(const std::string& adName) {
     if (IsRegisteredName(adName)) {
         currentAdName = adName;
+        rewardedName_ = adName;
     } else {
         engine::Log::Error(kBadAdName, kOrigin);
     }
@@ -167,24 +169,29 @@ int SDKFacade::CurrentLevelId() {
     return 1;
 }
 
-void SDKFacade::OutcomeEvents(const std::string& prefix, const std::string& outcome) {
+void SDKFacade::OutcomeEvents(const std::string& prefix, const std::string& name,
+                              const std::string& outcome) {
     const std::string n = LevelIDConvertToNum(CurrentLevelId());
-    StatisticsEvent(prefix + currentAdName + "_" + outcome, "Value", n);
+    StatisticsEvent(prefix + name + "_" + outcome, "Value", n);
     StatisticsEvent(prefix + "Total_" + outcome, "Value", n);
 }
 
+// An interstitial's outcome belongs to the name it was asked for under, a rewarded ad's to its own: an
+// interstitial asked for while a rewarded ad plays (the pause between two waves) must not take over the
+// reward the player is watching for.
 void SDKFacade::InserADCallBack(AdPlayType adPlayType) {
+    const std::string name = interstitialName_;
     switch (adPlayType) {
         case AdPlayType::Close:
-            RunADAction(currentAdName);
-            OutcomeEvents("Inter_", "Close");
+            RunADAction(name);
+            OutcomeEvents("Inter_", name, "Close");
             break;
         case AdPlayType::DisplayFailed:
-            RunADAction(currentAdName);
-            OutcomeEvents("Inter_", "DisplayFailed");
+            RunADAction(name);
+            OutcomeEvents("Inter_", name, "DisplayFailed");
             break;
         case AdPlayType::Display:
-            OutcomeEvents("Inter_", "Play");
+            OutcomeEvents("Inter_", name, "Play");
             break;
         case AdPlayType::RewardReceived:
             break;
@@ -192,16 +199,17 @@ void SDKFacade::InserADCallBack(AdPlayType adPlayType) {
 }
 
 void SDKFacade::RewardADCallBack(AdPlayType adPlayType, bool isReward) {
+    const std::string name = rewardedName_;
     switch (adPlayType) {
         case AdPlayType::Close:
-            if (isReward) RunADAction(currentAdName);
-            OutcomeEvents("Reward_", "Close");
+            if (isReward) RunADAction(name);
+            OutcomeEvents("Reward_", name, "Close");
             break;
         case AdPlayType::DisplayFailed:
-            OutcomeEvents("Reward_", "DisplayFailed");
+            OutcomeEvents("Reward_", name, "DisplayFailed");
             break;
         case AdPlayType::Display:
-            OutcomeEvents("Reward_", "Play");
+            OutcomeEvents("Reward_", name, "Play");
             break;
         case AdPlayType::RewardReceived:
             break;

@@ -111,7 +111,7 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
     bool IsRegisteredName(const std::string& adName) const;
     int CurrentLevelId();
     // The per-name event, then the total one, both carrying the current level's text.
-    void OutcomeEvents(const std::string& prefix, const std::string& outcome);
+    void OutcomeEvents(const std::string& prefix, const std::string& name, const std::string& outcome);
     [[noreturn]] void FailRemovingKind(const std::string& key, const std::string& givenKind) const;
     void CheckRemovable(const std::string& key) const;
 
@@ -129,7 +129,12 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
     std::unique_ptr<AttributionSvc> attributionSvc_;
 
     std::map<std::string, std::vector<ADAction>> m_AdActionDict;
+    // The name of the ad last asked for, of either kind.
     std::string currentAdName;
+    // The names the interstitial and the rewarded ad on their way were asked for under; each outcome
+    // runs its own kind's action.
+    std::string interstitialName_;
+    std::string rewardedName_;
 };
 
 template <typename... Args>

@@ -208,7 +208,22 @@ void BlockItem::Reset(const Vector3& position) {
     if (player.ErrorCount == 2) EventCenter::Broadcast("ShowGuide_2");
 }
 
+void BlockItem::FlyHome(const Vector3& position, float scale) {
+    engine::Node* node = GetNode();
+    StopTweens();  // a tray scale-in or a return still running would fight the flight
+    hintFlight_ = true;
+    isClick = false;
+    const Vector3 from = node->Position();
+    engine::Tweens::Scale(node, scale, 0.1f);
+    engine::Tweens::Move(node, position, 0.5f).OnComplete([this, from] {
+        hintFlight_ = false;
+        IsTrue = true;
+        Reset(from);  // placed; should it not be on its cells it goes back to where it took off
+    });
+}
+
 void BlockItem::StopTweens() {
+    hintFlight_ = false;
     // The cubes are only animated inside the placement sequence, which goes with its handle; every other
     // tween (tray scale-in, pick-up, return, hint) is on the item's own node.
     animation_.Kill(false);

@@ -25,6 +25,10 @@ class BlockItem : public engine::Component {
     void SetIsFixed(bool fixed) { mIsFixed = fixed; }
     void PlaceCube(float timer);
     void Reset(const Vector3& position);
+    // The hint: grows the block to world scale `scale` and flies it to `position` in 0.5 s, where the
+    // drop is judged as a release there; it cannot be picked up in flight.
+    void FlyHome(const Vector3& position, float scale);
+    bool InHintFlight() const { return hintFlight_; }
     // Stops the placement, return or hint animation without running its end (the board is cleared).
     void StopTweens();
     // Raised by every Init: a pooled item given out again for another block reads as another item.
@@ -59,6 +63,7 @@ class BlockItem : public engine::Component {
 
     engine::SequenceHandle animation_;
     int uses_ = 0;
+    bool hintFlight_ = false;
 };
 
 }  // namespace cubefill

@@ -373,7 +373,10 @@ BlockItem* MapManager::GetBlockItem() {
     }
     BlockItem* item = blockPool.top();
     blockPool.pop();
+    // A block pooled in the middle of an animation (a retry during a shake) keeps what the animation
+    // left: it starts again unrotated at full size, or its cubes would be laid out askew.
     item->GetNode()->SetActive(true);
+    item->GetNode()->SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     item->GetNode()->SetLocalScale({1.0f, 1.0f, 1.0f});
     return item;
 }

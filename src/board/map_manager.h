@@ -73,6 +73,8 @@ class MapManager {
     void PlaceBlockItem(BlockItem* item);
     void BackPlaceCubeColor();
     void SetTip();
+    // A block of the wave in the tray that a hint can fly home (not placed, not flying already).
+    bool HasHintableBlock() const;
     void ShowContour(BlockItem* blockItem);
     void HideContour();
     void PlaceAllBlock();

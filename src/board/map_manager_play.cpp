@@ -124,7 +124,8 @@ void MapManager::ChangePlaceCubeColor() {
 
 void MapManager::PlaceBlockItem(BlockItem* item) {
     auto it = std::find(CurrentBlockItems.begin(), CurrentBlockItems.end(), item);
-    if (it != CurrentBlockItems.end()) CurrentBlockItems.erase(it);
+    const bool ofTheWave = it != CurrentBlockItems.end();
+    if (ofTheWave) CurrentBlockItems.erase(it);
     item->GetNode()->SetParent(cubeParent, true);
     fixedBlocks.push_back(item);
 
@@ -136,7 +137,8 @@ void MapManager::PlaceBlockItem(BlockItem* item) {
         }
         fangzhiLst.push_back(cell);
     }
-    if (CurrentBlockItems.empty()) LevelFlow::Instance()->NextWave();
+    // Only the wave's own last block ends the wave: a block of an emptied wave cannot end it again.
+    if (ofTheWave && CurrentBlockItems.empty()) LevelFlow::Instance()->NextWave();
 }
 
 void MapManager::BackPlaceCubeColor() {
@@ -148,10 +150,10 @@ void MapManager::BackPlaceCubeColor() {
 }
 
 void MapManager::SetTip() {
-    // Blocks already on their way home (placed, not yet settled) are no hint.
+    // Blocks already on their way home (placed and settling, or flown by an earlier hint) are no hint.
     std::vector<BlockItem*> open;
     for (BlockItem* item : CurrentBlockItems)
-        if (!item->IsFixed()) open.push_back(item);
+        if (!item->IsFixed() && !item->InHintFlight()) open.push_back(item);
     if (open.empty()) return;  // between two waves the tray is empty: nothing to hint
 
     BlockItem* item = open[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(open.size())))];
@@ -159,14 +161,13 @@ void MapManager::SetTip() {
     if (node->ChildCount() == 0 || item->ThisBlock.value.empty()) return;
     const Vector3 p0 = node->GetChild(0)->LocalPosition();
     const Point& cell = item->ThisBlock.value.front();
+    item->FlyHome(CellPosition(cell, mapOrigin_.y) - p0, node->LocalScale().x / node->LossyScale().x);
+}
 
-    const float s = node->LocalScale().x / node->LossyScale().x;
-    engine::Tweens::Scale(node, s, 0.1f);
-    const Vector3 target = CellPosition(cell, mapOrigin_.y) - p0;
-    engine::Tweens::Move(node, target, 0.5f).OnComplete([item] {
-        item->IsTrue = true;
-        item->Reset(Vector3(0.0f));
-    });
+bool MapManager::HasHintableBlock() const {
+    for (const BlockItem* item : CurrentBlockItems)
+        if (!item->IsFixed() && !item->InHintFlight()) return true;
+    return false;
 }
 
 void MapManager::ShowContour(BlockItem* blockItem) {
@@ -189,8 +190,14 @@ void MapManager::HideContour() {
 void MapManager::PlaceAllBlock() {
     // A skip between two waves would finish the level without its last wave's end: nothing to skip.
     if (CurrentBlockItems.empty()) return;
-    for (BlockItem* item : fallBlocks) item->PlaceCube(1.0f);
+    // The undealt blocks join the wave, so the wave (and with it the level) ends once, when the last
+    // of all of them has settled, even while some of the wave's blocks were settling already.
+    const std::vector<BlockItem*> undealt = std::move(fallBlocks);
     fallBlocks.clear();
+    for (BlockItem* item : undealt) {
+        CurrentBlockItems.push_back(item);
+        item->PlaceCube(1.0f);
+    }
     // Copy: placements remove themselves from the list when they complete, a frame later at the earliest.
     const std::vector<BlockItem*> wave = CurrentBlockItems;
     for (BlockItem* item : wave)

@@ -47,6 +47,9 @@ class LevelFlow {
     virtual bool IsFirstStart() const = 0;
     // The wave in play, 0 for the first.
     virtual int WaveIndex() const = 0;
+    // Counts level loads (a retry, the next level, a level from the list): a delayed step made for one
+    // level compares it to find out whether its level is still the one in play.
+    virtual int LevelLoads() const = 0;
     // The level loaded now, or null before the first load.
     virtual const LevelModel* Level() const = 0;
     virtual MapManager* Board() const = 0;

@@ -85,7 +85,7 @@ void GameManager::InitGame() {
     mDragCube = groupParent->AddComponent<DragCube>();
 
     SDKFacade::Instance()->AddADAction("Retry", CallBack<>(this, &GameManager::LoadGame));
-    SDKFacade::Instance()->AddADAction("Stage", CallBack<>(this, &GameManager::LoadWave));
+    SDKFacade::Instance()->AddADAction("Stage", CallBack<>(this, &GameManager::LoadDueWave));
 
     mMapManager = std::make_unique<MapManager>();
     mMapManager->Init(blankParent, floorParent, mCubeParent, blockParent, groupParent, fillParent);
@@ -95,6 +95,8 @@ void GameManager::InitGame() {
 void GameManager::LoadGame() {
     EventCenter::Broadcast("CloseGuide");
     ++levelGeneration_;
+    waveDue_ = false;
+    levelEnded_ = false;
     index = 0;
     mMapManager->ClearMapNode();
     blockCount = 0;
@@ -152,7 +154,12 @@ void GameManager::GameStart() {
     SDKFacade::Instance()->NewLevelStatEvent(SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
 }
 
+void GameManager::LoadDueWave() {
+    if (waveDue_) LoadWave();
+}
+
 void GameManager::LoadWave() {
+    waveDue_ = false;
     const auto& allWaves = mapData.WaveDatas;
     const bool listed =
         mapData.UseBlockIndex >= 0 && static_cast<size_t>(mapData.UseBlockIndex) < allWaves.size();
@@ -166,6 +173,8 @@ void GameManager::LoadWave() {
 }
 
 void GameManager::NextWave() {
+    if (waveDue_ || levelEnded_) return;  // this wave is over already
+    waveDue_ = true;
     EventCenter::Broadcast("Event_ShowPraise");
     AudioManager::Instance()->PlayUIAudio(kSuccessSound);
     index += 1;
@@ -199,6 +208,8 @@ void GameManager::YanzhengGuide() {
 }
 
 void GameManager::GameEnd() {
+    if (levelEnded_) return;
+    levelEnded_ = true;
     StatEvent("Level_Complete");
     SDKFacade::Instance()->NewLevelCompleteEvent(SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
     if (mPlayerData->levelOnceCompleteId < mPlayerData->levelId) {

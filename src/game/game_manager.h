@@ -77,6 +77,7 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
     void SetBlockCount(int count) override { blockCount = count; }
     bool IsFirstStart() const override { return isFirstStart; }
     int WaveIndex() const override { return index; }
+    int LevelLoads() const override { return levelGeneration_; }
     const LevelModel* Level() const override { return levelModel.get(); }
     MapManager* Board() const override { return mMapManager.get(); }
     DragCube* Tray() const override { return mDragCube; }
@@ -86,6 +87,8 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
 
   private:
     void LoadWave();
+    // The "Stage" ad's action: deals the wave the pause between two waves holds back, once.
+    void LoadDueWave();
     void NextEvent();
     void StatEvent(const char* name);
     void ReportBrokenLevel(const std::string& why);
@@ -93,6 +96,10 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
     bool levelLoaded_ = false;
     // Counts level loads; a delayed step of an earlier load finds it changed and does nothing.
     int levelGeneration_ = 0;
+    // A wave was finished and the next one is not dealt yet (the pause between two waves).
+    bool waveDue_ = false;
+    // The level in play has ended; it ends once, whatever is tapped.
+    bool levelEnded_ = false;
 };
 
 }  // namespace cubefill

@@ -119,6 +119,8 @@ void TouchManager::OnClickEnter() {
     if (!camera || !block) return;
     engine::Node* node = block->GetNode();
     const glm::vec2 pointer = engine::PrimaryPointerPosition(GetWorld());
+    // The tray's scale-in may still be running: left alone it would shrink the block in the hand again.
+    block->StopTweens();
 
     startPos = node->Position();
     const Vector3 w = ScreenPointToWorldPoint({pointer.x, pointer.y, 0.0f});

@@ -4,6 +4,7 @@
 
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
+#include "board/block_item.h"
 #include "board/map_manager.h"
 #include "core/dev_mode.h"
 #include "core/event_center.h"
@@ -74,6 +75,18 @@ void After(BoardPanel* panel, double seconds, Fn fn) {
             if (BoardPanel* live = self.Get()) fn(*live);
         },
         seconds, TimerUnit::Second, 1);
+}
+
+// The same, run only while the level it was made for is still in play (no retry, next level or level
+// from the list in the meantime).
+template <class Fn>
+void AfterInLevel(BoardPanel* panel, double seconds, Fn fn) {
+    LevelFlow* flow = LevelFlow::Instance();
+    const int level = flow ? flow->LevelLoads() : -1;
+    After(panel, seconds, [level, fn](BoardPanel& p) {
+        LevelFlow* now = LevelFlow::Instance();
+        if (now && now->LevelLoads() == level) fn(p);
+    });
 }
 
 void Stat(const char* name, int levelId) {
@@ -212,6 +225,45 @@ void BoardPanel::OnDestroy() {
 
 void BoardPanel::Update() {
     if (DevKeysEnabled() && GetWorld().GetInput().KeyPressed(engine::Key::Right)) ShowPraise();
+
+    LevelFlow* flow = LevelFlow::Instance();
+    if (skipOwedFor_ >= 0 && (!flow || flow->LevelLoads() != skipOwedFor_)) skipOwedFor_ = -1;
+    if (skipOwedFor_ >= 0 && flow->Board() && !flow->Board()->CurrentBlockItems.empty()) {
+        skipOwedFor_ = -1;
+        flow->Board()->PlaceAllBlock();
+    }
+    if (hintsOwed_ > 0 && CanHint() && !TouchManager::Instance()->mIsDrag) {
+        hintsOwed_ -= 1;
+        OnTipEvent();
+    }
+    if (engine::Button* hint = btn_Hint.Get()) hint->interactable = CanHint();
+    if (engine::Button* skip = btn_Skip.Get()) skip->interactable = CanSkip();
+}
+
+bool BoardPanel::CanHint() const {
+    LevelFlow* flow = LevelFlow::Instance();
+    return flow && flow->Board() && flow->Board()->HasHintableBlock();
+}
+
+bool BoardPanel::CanSkip() const {
+    LevelFlow* flow = LevelFlow::Instance();
+    MapManager* board = flow ? flow->Board() : nullptr;
+    if (!board || board->CurrentBlockItems.empty() || skipOwedFor_ >= 0) return false;
+    if (!board->fallBlocks.empty()) return true;
+    for (const BlockItem* item : board->CurrentBlockItems)
+        if (!item->IsFixed()) return true;
+    return false;  // every block is placed already: the skip would buy nothing
+}
+
+void BoardPanel::OnExit() {
+    BasePanel::OnExit();
+    // The level ended before an owed hint could be given: the player keeps it as a free one.
+    if (hintsOwed_ > 0 && mPlayerData) {
+        mPlayerData->TipCount += hintsOwed_;
+        hintsOwed_ = 0;
+        GameHost::Instance()->SaveData();
+        UpdateTipBtnState();
+    }
 }
 
 void BoardPanel::OnEnter() {
@@ -264,7 +316,7 @@ void BoardPanel::PreStartGame() {
         // Only while the level still waits: a level started meanwhile (the level list) must not be
         // offered a second start.
         if (levelId != 1)
-            After(this, 1.0, [](BoardPanel& p) {
+            AfterInLevel(this, 1.0, [](BoardPanel& p) {
                 if (LevelFlow::Instance()->IsFirstStart()) SetShown(p.btn_Start.Get(), true);
             });
     } else {
@@ -281,7 +333,7 @@ void BoardPanel::PreStartGame() {
         "Assets_puzzle/UGUI/thumbnail/" + LevelManager::Instance()->GetLevelPicName(levelId) + ".png",
         img_Introduction.Get(), false);
 
-    After(this, 1.5, [](BoardPanel& p) {
+    AfterInLevel(this, 1.5, [](BoardPanel& p) {
         LevelFlow* flow = LevelFlow::Instance();
         if (p.LevelId() == 1 && flow->IsFirstStart()) {
             p.PopInButtons();
@@ -446,7 +498,7 @@ void BoardPanel::GuideHand() {
 }
 
 void BoardPanel::OnClickTipsBtn() {
-    if (TouchManager::Instance()->mIsDrag || !isClickTip) return;
+    if (TouchManager::Instance()->mIsDrag || !isClickTip || !CanHint()) return;
     isClickTip = false;
     EventCenter::Broadcast("CloseGuide");
     const int levelId = LevelId();
@@ -467,11 +519,16 @@ void BoardPanel::OnClickTipsBtn() {
 
 void BoardPanel::OnTipEvent() {
     UpdateTipBtnState();
+    if (!CanHint()) {
+        hintsOwed_ += 1;  // a reward that came between two waves: given with the next wave
+        return;
+    }
     LevelFlow::Instance()->GameTips();
     Stat("Level_Tips", LevelId());
 }
 
 void BoardPanel::OnClickSkipBtn() {
+    if (!CanSkip()) return;
     const int levelId = LevelId();
     if (!SDKFacade::Instance()->IsCanPlayRewardAD(levelId, "LevelSkip")) return;
     Stat("Reward_LevelSkip_Try", levelId);
@@ -482,8 +539,15 @@ void BoardPanel::OnClickSkipBtn() {
 void BoardPanel::OnLevelSkip() {
     EventCenter::Broadcast("CloseGuide");
     Stat("Level_Skip", LevelId());
-    After(this, 0.5, [](BoardPanel&) {
-        if (LevelFlow* flow = LevelFlow::Instance(); flow && flow->Board()) flow->Board()->PlaceAllBlock();
+    AfterInLevel(this, 0.5, [](BoardPanel& p) {
+        LevelFlow* flow = LevelFlow::Instance();
+        MapManager* board = flow ? flow->Board() : nullptr;
+        if (!board) return;
+        // Between two waves there is nothing in the tray to place: the skip waits for the next wave.
+        if (board->CurrentBlockItems.empty())
+            p.skipOwedFor_ = flow->LevelLoads();
+        else
+            board->PlaceAllBlock();
     });
 }
 

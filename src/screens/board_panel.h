@@ -66,7 +66,12 @@ class BoardPanel : public BasePanel {
     bool isClickTip = true;
 
     void OnEnter() override;
+    void OnExit() override;
     void OnFoldSettingEvent();
+    // Whether a hint or a skip has something to act on now. While the tray is empty (between two waves,
+    // before the start, after the end) both buttons are locked, so nothing is spent for nothing.
+    bool CanHint() const;
+    bool CanSkip() const;
     // Puts the sprite at path on img; false (img unchanged) when the sprite is missing. No image: true.
     bool ChangeImageSprite(const std::string& path, engine::Image* img, bool setNativeSize);
     void OnForceSkip();
@@ -128,6 +133,11 @@ class BoardPanel : public BasePanel {
     NodeCloner markCloner_;
     int saveNoticeTimer_ = -1;
     bool toldSaveFailure_ = false;
+    // Paid-for hints and a paid-for skip whose reward came while there was nothing to act on; they
+    // are given as soon as a wave is in the tray. Hints still owed when the panel closes become free
+    // hints; the skip belongs to the level it was bought on (skipOwedFor_, a count of level loads).
+    int hintsOwed_ = 0;
+    int skipOwedFor_ = -1;
 };
 
 }  // namespace cubefill

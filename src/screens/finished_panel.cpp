@@ -84,6 +84,7 @@ void FinishedPanel::OnDestroy() {
 
 void FinishedPanel::OnEnter() {
     BasePanel::OnEnter();
+    ++openings_;
     mPlayerData = &GameHost::Instance()->GetPlayerData();
     ChangeText("LEVEL " + std::to_string(mPlayerData->levelId));
     if (txt_LevelId)
@@ -124,11 +125,21 @@ void FinishedPanel::Fly() {
     SetShown(btn_Tap.Get(), false);
     SetShown(btn_Next.Get(), false);
     LevelFlow::Instance()->Fly();
-    After(this, 1.0, [](FinishedPanel& p) {
+    // Both steps belong to this opening of the screen: once NEXT LEVEL has closed it (or it opened
+    // again for another level) the review prompt would come up over a level in play.
+    const int opening = openings_;
+    const auto stillOpen = [opening](const FinishedPanel& p) {
+        UIManager* ui = UIManager::Instance();
+        return p.openings_ == opening && ui && ui->IsShown(PanelName);
+    };
+    After(this, 1.0, [stillOpen](FinishedPanel& p) {
+        if (!stillOpen(p)) return;
         SetShown(p.btn_Next.Get(), true);
         const int levelId = p.mPlayerData->levelId;
         if (levelId <= 9 && levelId % 3 == 0)
-            After(&p, 0.5, [](FinishedPanel&) { GameHost::Instance()->ShowAppReview(); });
+            After(&p, 0.5, [stillOpen](FinishedPanel& q) {
+                if (stillOpen(q)) GameHost::Instance()->ShowAppReview();
+            });
     });
 }
 

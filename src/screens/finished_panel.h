@@ -56,6 +56,8 @@ class FinishedPanel : public BasePanel {
         int id = 0;
     };
     std::vector<ButtonHook> buttonHooks_;
+    // Raised by every OnEnter: a delayed step of an earlier opening finds it changed.
+    int openings_ = 0;
 };
 
 }  // namespace cubefill

@@ -99,4 +99,22 @@ TEST_F(FinishedPanelTest, NextClosesTheScreenAndLoadsTheNextLevelSaved) {
     EXPECT_TRUE(PanelOf<BoardPanel>(BoardPanel::PanelName)->GetNode()->ActiveInHierarchy());
 }
 
+// NEXT LEVEL tapped as soon as it shows on a review level: the review prompt belongs to the
+// level-complete screen and does not open over the next level, then or later.
+class ReviewLevelTest : public FinishedPanelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReviewLevelTest, NextTappedBeforeTheReviewPromptLeavesItClosed) {
+    const int levelId = GetParam();
+    FinishedPanel* panel = Finish(levelId, false);
+    ASSERT_NE(panel, nullptr);
+    Frames(61);
+    ASSERT_TRUE(Shown(panel->btn_Next.Get()));
+    TapUI(panel->btn_Next->GetNode());
+    ASSERT_EQ(Root()->GetPlayerData().levelId, levelId + 1);
+    Frames(120);
+    EXPECT_EQ(Root()->AppReviewNode(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels3_6_9, ReviewLevelTest, ::testing::Values(3, 6, 9));
+
 }  // namespace
