@@ -6,6 +6,7 @@
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
 #include "board/board_keys.h"
+#include "board/fair_placement.h"
 #include "board/map_manager.h"
 #include "board/tray_layout.h"
 #include "core/event_center.h"
@@ -183,10 +184,23 @@ void BlockItem::Reset(const Vector3& position) {
     }
     StopTweens();
     if (cnt1 + cnt2 > 0) {
-        engine::Tweens::Scale(node, 1.0f, 0.1f);
-        engine::Tweens::Move(node, position, 0.1f).OnComplete([this] { isClick = true; });
-        for (size_t i = 0; i < node->ChildCount(); ++i) ReleaseMarks(node->GetChild(i));
+        ReturnQuietly(position);
         return;
+    }
+    // Free cells of the picture that are not its home: unless the player asked for the strict rule, any
+    // cells of its own colours count when the blocks left can still fill the rest.
+    if (!GameHost::Instance()->GetPlayerData().strictPlacement) {
+        switch (FairPlacement::Judge(*mMapManager, this, Point(CurrentPoint.first, CurrentPoint.second))) {
+            case FairPlacement::Verdict::Accepted:
+                PlaceCube(0.5f);
+                return;
+            case FairPlacement::Verdict::Occupied:
+                ReturnQuietly(position);
+                return;
+            case FairPlacement::Verdict::Refused:
+            case FairPlacement::Verdict::Fallback:
+                break;
+        }
     }
 
     engine::SequenceHandle sequence = engine::Tweens::Sequence();
@@ -220,6 +234,13 @@ void BlockItem::FlyHome(const Vector3& position, float scale) {
         IsTrue = true;
         Reset(from);  // placed; should it not be on its cells it goes back to where it took off
     });
+}
+
+void BlockItem::ReturnQuietly(const Vector3& position) {
+    engine::Node* node = GetNode();
+    engine::Tweens::Scale(node, 1.0f, 0.1f);
+    engine::Tweens::Move(node, position, 0.1f).OnComplete([this] { isClick = true; });
+    for (size_t i = 0; i < node->ChildCount(); ++i) ReleaseMarks(node->GetChild(i));
 }
 
 void BlockItem::StopTweens() {

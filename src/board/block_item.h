@@ -36,6 +36,9 @@ class BlockItem : public engine::Component {
 
     bool mIsFixed = false;
     Block ThisBlock;
+    // The block as the map cut it. ThisBlock is its home, which moves when a block is placed on other
+    // matching cells (fair placement); listed waves still name the block by this first home.
+    Block MapBlock;
     Vector3 OriginOffset{0.0f};
     bool IsVerify = false;
     MapManager* mMapManager = nullptr;
@@ -60,6 +63,8 @@ class BlockItem : public engine::Component {
     // The map cell under a world position, through the board's corner and offsets.
     std::pair<int, int> CellOf(const Vector3& p) const;
     void FinishPlacement();
+    // Back to where it was picked up, without sound or counter.
+    void ReturnQuietly(const Vector3& position);
 
     engine::SequenceHandle animation_;
     int uses_ = 0;

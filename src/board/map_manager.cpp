@@ -354,6 +354,7 @@ void MapManager::CreateBlocks(const MapData& mapData, const std::vector<Block>& 
         item->Init(this, isFixed);
         item->mIsFixed = isFixed;
         item->ThisBlock = block;
+        item->MapBlock = block;
         if (isFixed) {
             itemNode->SetParent(cubeParent, true);
             fixedBlocks.push_back(item);

@@ -109,6 +109,8 @@ class MapManager {
     Vector3 CellPosition(const Point& p, float height) const;
     // The material name of a map cell of the level on the board; empty outside the picture.
     const std::string& CellMaterialName(const Point& p) const;
+    int MapWidth() const { return mapWidth_; }
+    int MapHeight() const { return mapHeight_; }
 
   private:
     // Takes what the board needs of a level's map (origin, size, cells, colours).

@@ -43,8 +43,9 @@ void MapManager::ReadWaveFallBlock(const std::vector<Block>& blocks) {
     for (const Block& block : blocks) {
         if (block.value.empty()) continue;
         const Point& first = block.value.front();
+        // By the block's first home: a block's home moves when another is placed on its cells.
         auto it = std::find_if(fallBlocks.begin(), fallBlocks.end(), [&](const BlockItem* item) {
-            return !item->ThisBlock.value.empty() && item->ThisBlock.value.front() == first;
+            return !item->MapBlock.value.empty() && item->MapBlock.value.front() == first;
         });
         if (it == fallBlocks.end()) continue;
         CurrentBlockItems.push_back(*it);

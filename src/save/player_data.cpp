@@ -99,6 +99,8 @@ void to_json(nlohmann::ordered_json& out, const PlayerData& data) {
     out["IsAttributionOnceStart"] = data.IsAttributionOnceStart;
     out["UnlockLevelNames"] = data.UnlockLevelNames;
     out["hiddenVersion"] = data.hiddenVersion;
+    out["strictPlacement"] = data.strictPlacement;
+    out["IsColourBlindAid"] = data.IsColourBlindAid;
 }
 
 void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::string>& issues) {
@@ -115,6 +117,8 @@ void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::strin
     ReadBool(in, "IsAttributionOnceStart", data.IsAttributionOnceStart, issues);
     ReadNames(in, "UnlockLevelNames", data.UnlockLevelNames, issues);
     ReadInt(in, "hiddenVersion", data.hiddenVersion, issues);
+    ReadBool(in, "strictPlacement", data.strictPlacement, issues);
+    ReadBool(in, "IsColourBlindAid", data.IsColourBlindAid, issues);
 }
 
 PlayerData LoadPlayerData(engine::SettingsStore& store) {

@@ -29,6 +29,11 @@ struct PlayerData {
     // Levels whose model is unlocked on the showcase stand, in unlock order, no duplicates.
     std::vector<std::string> UnlockLevelNames;
     int hiddenVersion = 0;
+    // A drop counts only on the block's own home cells, not on any other cells that fit (off by default;
+    // saves made before the setting existed read as off).
+    bool strictPlacement = false;
+    // A small symbol per palette colour on floor markers and cube tops (saves without it read as off).
+    bool IsColourBlindAid = false;
 
     bool operator==(const PlayerData&) const = default;
 };

@@ -139,7 +139,7 @@ class BoardFixture : public GameFixture {
     }
 
     // Drags the item so its first cube lands on map cell `cell`.
-    void DragFirstCubeTo(BlockItem* item, const Point& cell) { DragBlockTo(item, CellCentre(cell)); }
+    bool DragFirstCubeTo(BlockItem* item, const Point& cell) { return DragBlockTo(item, CellCentre(cell)); }
 
     // Steers the item from the tray until its first cube rests over the centre of its home cell, at no
     // set pace, and lets go there; true when the cube got there.

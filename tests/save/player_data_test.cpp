@@ -95,6 +95,8 @@ PlayerData Played() {
     data.IsAttributionOnceStart = true;
     data.UnlockLevelNames = {"cat", "方块", "say \"hi\"\\"};
     data.hiddenVersion = 3;
+    data.strictPlacement = true;
+    data.IsColourBlindAid = true;
     return data;
 }
 
@@ -156,6 +158,8 @@ TEST_F(PlayerDataTest, FreshStartUsesTheDefaultsAndWritesNothing) {
         EXPECT_FALSE(data.IsAttributionOnceStart);
         EXPECT_TRUE(data.UnlockLevelNames.empty());
         EXPECT_EQ(data.hiddenVersion, 0);
+        EXPECT_FALSE(data.strictPlacement);
+        EXPECT_FALSE(data.IsColourBlindAid);
 
         EXPECT_TRUE(log->Entries().empty());
         EXPECT_FALSE(store_.HasUnsavedChanges()) << "nothing is written before the first save";
@@ -170,7 +174,7 @@ TEST_F(PlayerDataTest, StoredFormIsOneObjectWithTheFieldsInOrder) {
               R"({"levelId":12,"levelOnceEnterId":12,"levelOnceStartId":11,"levelOnceCompleteId":10,)"
               R"("levelOnceStageFinish":1,"IsVibration":false,"IsSound":false,"TipCount":0,"ErrorCount":5,)"
               R"("IsAttributionOnceStart":true,"UnlockLevelNames":["cat","方块","say \"hi\"\\"],)"
-              R"("hiddenVersion":3})");
+              R"("hiddenVersion":3,"strictPlacement":true,"IsColourBlindAid":true})");
     EXPECT_FALSE(store_.HasUnsavedChanges()) << "a save writes the store to disk";
 }
 
