@@ -55,6 +55,7 @@ struct Options {
     std::string ads;
     bool autoplay = false;
     int autoplayLevels = 0;  // 0: every shipped level once
+    std::string placement = "home";
     bool startupLog = false;
 };
 
@@ -188,6 +189,7 @@ bool StartGame(engine::World& world, const Options& options, Game* game) {
                 levels = catalogue->LevelCount();
         bot->levels = levels > 0 ? levels : 1;
         bot->levelTimeLimit = kAutoplayLevelSeconds;
+        bot->placeAnywhere = options.placement == "any";
         bot->output = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
@@ -405,6 +407,10 @@ int main(int argc, char** argv) {
             ->expected(0, 1)
             ->default_str("0")
             ->check(CLI::NonNegativeNumber);
+    app.add_option("--placement", options.placement,
+                   "where the bot drops blocks: home (default: each on its own cells) or any (on other "
+                   "cells of its colours wherever the game accepts it there)")
+        ->check(CLI::IsMember({"home", "any"}));
     CLI11_PARSE(app, argc, argv);
     StartupTimeline::SetLogging(options.startupLog);
     StartupTimeline::Mark("main");

@@ -42,36 +42,119 @@ struct Kind {
         offsets;               // from the anchor (the lowest cell in scan order), anchor excluded
     std::vector<int> colours;  // of the offsets' cells
     int anchorColour = 0;
+    uint64_t key = 0;  // of the offsets and colours: kinds are told apart by it first
     int count = 0;
     std::vector<size_t> pieces;
 };
 
+// Exact cover with counted kinds (Knuth's algorithm X): every place a kind fits in the free cells is a
+// row; a cell with no living row left ends the branch at once, and the search branches on the cell
+// with the fewest rows. So a drop that leaves a gap nothing fits is refused without touching the rest of
+// the picture, however large.
 class Search {
   public:
     Search(int width, int height, const std::vector<int>& colourAt, std::vector<Kind>& kinds,
-           const std::vector<std::vector<int>>& kindsByColour, const std::vector<int>& ownerKind, long budget)
-        : width_(width),
-          height_(height),
-          colourAt_(colourAt),
-          kinds_(kinds),
-          kindsByColour_(kindsByColour),
-          ownerKind_(ownerKind),
-          budget_(budget) {}
-
-    bool Run(CellSet& free) {
-        const int c = free.Lowest();
-        if (c < 0) return true;
-        const int colour = colourAt_[static_cast<size_t>(c)];
-        // The block whose home starts here is tried first, so a search keeps the homes it can.
-        const int preferred = ownerKind_[static_cast<size_t>(c)];
-        if (preferred >= 0 && kinds_[static_cast<size_t>(preferred)].anchorColour == colour) {
-            if (Try(free, c, preferred)) return true;
-            if (exhausted) return false;
+           const CellSet& free, const std::vector<int>& ownerKind, long budget)
+        : kinds_(kinds), budget_(budget) {
+        const int cells = width * height;
+        count_.assign(static_cast<size_t>(cells), 0);
+        free_.assign(static_cast<size_t>(cells), 0);
+        for (int i = 0; i < cells; ++i)
+            if (free.Has(i)) {
+                free_[static_cast<size_t>(i)] = 1;
+                freeList_.push_back(i);
+            }
+        // The free cells by colour: a kind's anchor can only be a cell of its anchor's colour.
+        int colours = 0;
+        for (int c : freeList_) colours = std::max(colours, colourAt[static_cast<size_t>(c)] + 1);
+        std::vector<int> colourStart(static_cast<size_t>(colours) + 1, 0);
+        for (int c : freeList_) ++colourStart[static_cast<size_t>(colourAt[static_cast<size_t>(c)]) + 1];
+        for (int i = 0; i < colours; ++i)
+            colourStart[static_cast<size_t>(i) + 1] += colourStart[static_cast<size_t>(i)];
+        std::vector<int> byColour(freeList_.size());
+        {
+            std::vector<int> at(colourStart.begin(), colourStart.end() - 1);
+            for (int c : freeList_)
+                byColour[static_cast<size_t>(at[static_cast<size_t>(colourAt[static_cast<size_t>(c)])]++)] =
+                    c;
         }
-        if (colour <= 0 || static_cast<size_t>(colour) >= kindsByColour_.size()) return false;
-        for (int k : kindsByColour_[static_cast<size_t>(colour)]) {
-            if (k == preferred) continue;
-            if (Try(free, c, k)) return true;
+        // Rows come out kind by kind, so a kind's rows are one range.
+        kindRows_.assign(kinds.size() + 1, 0);
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            kindRows_[k] = static_cast<int>(rows_.size());
+            const Kind& kind = kinds[k];
+            if (kind.anchorColour < 0 || kind.anchorColour >= colours) continue;
+            for (int i = colourStart[static_cast<size_t>(kind.anchorColour)];
+                 i < colourStart[static_cast<size_t>(kind.anchorColour) + 1]; ++i) {
+                const int anchor = byColour[static_cast<size_t>(i)];
+                const int ax = anchor % width, ay = anchor / width;
+                const size_t start = cellsOf_.size();
+                cellsOf_.push_back(anchor);
+                bool fits = true;
+                for (size_t i = 0; i < kind.offsets.size() && fits; ++i) {
+                    const int x = ax + kind.offsets[i].first, y = ay + kind.offsets[i].second;
+                    const int idx = y * width + x;
+                    fits = x >= 0 && x < width && y >= 0 && y < height && free.Has(idx) &&
+                           colourAt[static_cast<size_t>(idx)] == kind.colours[i];
+                    if (fits) cellsOf_.push_back(idx);
+                }
+                if (!fits) {
+                    cellsOf_.resize(start);
+                    continue;
+                }
+                rows_.push_back({static_cast<int>(k), anchor, start, cellsOf_.size(),
+                                 ownerKind[static_cast<size_t>(anchor)] == static_cast<int>(k)});
+                for (size_t c = start; c < cellsOf_.size(); ++c) ++count_[static_cast<size_t>(cellsOf_[c])];
+            }
+        }
+        kindRows_[kinds.size()] = static_cast<int>(rows_.size());
+        // The rows of every cell, one flat list; a kind's own home rows first, so the search keeps the
+        // homes it can.
+        cellStart_.assign(static_cast<size_t>(cells) + 1, 0);
+        for (int i = 0; i < cells; ++i)
+            cellStart_[static_cast<size_t>(i) + 1] =
+                cellStart_[static_cast<size_t>(i)] + count_[static_cast<size_t>(i)];
+        byCell_.assign(static_cast<size_t>(cellStart_.back()), 0);
+        std::vector<int> fill(cellStart_.begin(), cellStart_.end() - 1);
+        for (const bool home : {true, false})
+            for (size_t row = 0; row < rows_.size(); ++row) {
+                const Row& r = rows_[row];
+                if (r.home != home) continue;
+                for (size_t c = r.begin; c < r.end; ++c)
+                    byCell_[static_cast<size_t>(fill[static_cast<size_t>(cellsOf_[c])]++)] =
+                        static_cast<int>(row);
+            }
+        alive_.assign(rows_.size(), 1);
+    }
+
+    bool Run() {
+        // The free cell with the fewest living rows.
+        int best = -1, fewest = 1 << 30;
+        for (int c : freeList_) {
+            if (!free_[static_cast<size_t>(c)]) continue;
+            const int n = count_[static_cast<size_t>(c)];
+            if (n < fewest) {
+                fewest = n;
+                best = c;
+                if (n <= 1) break;
+            }
+        }
+        if (best < 0) return true;  // every cell covered
+        if (fewest == 0) return false;
+        for (int i = cellStart_[static_cast<size_t>(best)]; i < cellStart_[static_cast<size_t>(best) + 1];
+             ++i) {
+            const int row = byCell_[static_cast<size_t>(i)];
+            if (!alive_[static_cast<size_t>(row)]) continue;
+            if (++work > budget_) {
+                exhausted = true;
+                return false;
+            }
+            const size_t mark = trail_.size();
+            Take(row);
+            placed.emplace_back(rows_[static_cast<size_t>(row)].kind, rows_[static_cast<size_t>(row)].anchor);
+            if (Run()) return true;
+            placed.pop_back();
+            Undo(row, mark);
             if (exhausted) return false;
         }
         return false;
@@ -82,48 +165,62 @@ class Search {
     std::vector<std::pair<int, int>> placed;  // (kind, anchor cell)
 
   private:
-    bool Try(CellSet& free, int anchor, int k) {
-        Kind& kind = kinds_[static_cast<size_t>(k)];
-        if (kind.count == 0) return false;
-        if (++work > budget_) {
-            exhausted = true;
-            return false;
-        }
-        const int ax = anchor % width_;
-        const int ay = anchor / width_;
-        const size_t n = kind.offsets.size();
-        for (size_t i = 0; i < n; ++i) {
-            const int x = ax + kind.offsets[i].first;
-            const int y = ay + kind.offsets[i].second;
-            if (x < 0 || x >= width_ || y >= height_)
-                return false;  // offsets never go below the anchor's row
-            const int idx = y * width_ + x;
-            if (!free.Has(idx) || colourAt_[static_cast<size_t>(idx)] != kind.colours[i]) return false;
-        }
-        const auto mark = [&](bool take) {
-            for (size_t i = 0; i < n; ++i) {
-                const int idx = (ay + kind.offsets[i].second) * width_ + ax + kind.offsets[i].first;
-                take ? free.Remove(idx) : free.Add(idx);
-            }
-            take ? free.Remove(anchor) : free.Add(anchor);
-        };
-        mark(true);
-        --kind.count;
-        placed.emplace_back(k, anchor);
-        if (Run(free)) return true;
-        placed.pop_back();
-        ++kind.count;
-        mark(false);
-        return false;
+    struct Row {
+        int kind;
+        int anchor;
+        size_t begin, end;  // its cells in cellsOf_
+        bool home;
+    };
+
+    void Kill(int row) {
+        alive_[static_cast<size_t>(row)] = 0;
+        const Row& r = rows_[static_cast<size_t>(row)];
+        for (size_t c = r.begin; c < r.end; ++c) --count_[static_cast<size_t>(cellsOf_[c])];
+        trail_.push_back(row);
     }
 
-    int width_;
-    int height_;
-    const std::vector<int>& colourAt_;
+    void Take(int row) {
+        const Row& r = rows_[static_cast<size_t>(row)];
+        for (size_t c = r.begin; c < r.end; ++c) {
+            const int cell = cellsOf_[c];
+            free_[static_cast<size_t>(cell)] = 0;
+            for (int i = cellStart_[static_cast<size_t>(cell)]; i < cellStart_[static_cast<size_t>(cell) + 1];
+                 ++i)
+                if (alive_[static_cast<size_t>(byCell_[static_cast<size_t>(i)])])
+                    Kill(byCell_[static_cast<size_t>(i)]);
+        }
+        Kind& kind = kinds_[static_cast<size_t>(r.kind)];
+        if (--kind.count == 0)
+            for (int other = kindRows_[static_cast<size_t>(r.kind)];
+                 other < kindRows_[static_cast<size_t>(r.kind) + 1]; ++other)
+                if (alive_[static_cast<size_t>(other)]) Kill(other);
+    }
+
+    void Undo(int row, size_t mark) {
+        while (trail_.size() > mark) {
+            const int back = trail_.back();
+            trail_.pop_back();
+            alive_[static_cast<size_t>(back)] = 1;
+            const Row& r = rows_[static_cast<size_t>(back)];
+            for (size_t c = r.begin; c < r.end; ++c) ++count_[static_cast<size_t>(cellsOf_[c])];
+        }
+        const Row& r = rows_[static_cast<size_t>(row)];
+        for (size_t c = r.begin; c < r.end; ++c) free_[static_cast<size_t>(cellsOf_[c])] = 1;
+        ++kinds_[static_cast<size_t>(r.kind)].count;
+    }
+
     std::vector<Kind>& kinds_;
-    const std::vector<std::vector<int>>& kindsByColour_;
-    const std::vector<int>& ownerKind_;
     long budget_;
+    std::vector<Row> rows_;
+    std::vector<int> cellsOf_;
+    std::vector<int> cellStart_;  // cell i's rows are byCell_[cellStart_[i] .. cellStart_[i + 1])
+    std::vector<int> byCell_;
+    std::vector<int> kindRows_;  // kind k's rows are kindRows_[k] .. kindRows_[k + 1]
+    std::vector<int> count_;
+    std::vector<char> free_;
+    std::vector<char> alive_;
+    std::vector<int> freeList_;
+    std::vector<int> trail_;
 };
 
 // Scan order: row by row along y, x within a row; a block's anchor is its lowest cell in it.
@@ -176,14 +273,12 @@ bool Matches(const std::vector<Point>& cells, const Point& shift, int w, int h, 
     return true;
 }
 
-bool SameCells(std::vector<Point> a, std::vector<Point> b, int width) {
-    if (a.size() != b.size()) return false;
-    const auto order = [width](const Point& p, const Point& q) {
-        return IndexOf(p, width) < IndexOf(q, width);
-    };
-    std::sort(a.begin(), a.end(), order);
-    std::sort(b.begin(), b.end(), order);
-    return a == b;
+// Whether a piece's home is exactly the dropped-on cells (no cell repeats within a home).
+bool OnCells(const std::vector<Point>& cells, const CellSet& drop, size_t dropSize, int width) {
+    if (cells.size() != dropSize) return false;
+    for (const Point& p : cells)
+        if (!drop.Has(IndexOf(p, width))) return false;
+    return true;
 }
 
 }  // namespace
@@ -213,8 +308,10 @@ PlacementSolver::Result PlacementSolver::Decide(const Problem& problem, size_t m
 
     // A drop exactly on another block's home: that block has the same shape and colours (the colours
     // are the cells'), so the two swap homes and nothing else changes.
+    CellSet dropSet;
+    for (const Point& p : drop) dropSet.Add(IndexOf(p, w));
     for (size_t j = 0; j < problem.pieces.size(); ++j) {
-        if (j == moving || !SameCells(problem.pieces[j].cells, drop, w)) continue;
+        if (j == moving || !OnCells(problem.pieces[j].cells, dropSet, drop.size(), w)) continue;
         result.homes[j] = Shifted(problem.pieces[j].cells, Point(-shift.X(), -shift.Y()));
         result.verdict = Verdict::Accepted;
         result.twinSwap = true;
@@ -226,7 +323,6 @@ PlacementSolver::Result PlacementSolver::Decide(const Problem& problem, size_t m
     // Group the other pieces into kinds.
     std::vector<Kind> kinds;
     std::vector<int> ownerKind(static_cast<size_t>(w * h), -1);
-    int maxColour = 0;
     int area = 0;
     for (size_t i = 0; i < problem.pieces.size(); ++i) {
         if (i == moving) continue;
@@ -242,10 +338,14 @@ PlacementSolver::Result PlacementSolver::Decide(const Problem& problem, size_t m
             kind.offsets.emplace_back(cells[k].X() - anchor.X(), cells[k].Y() - anchor.Y());
             kind.colours.push_back(colourAt[static_cast<size_t>(IndexOf(cells[k], w))]);
         }
-        maxColour = std::max(maxColour, kind.anchorColour);
+        for (size_t k = 0; k < kind.offsets.size(); ++k)
+            kind.key = kind.key * 1000003u +
+                       static_cast<uint64_t>((kind.offsets[k].first + 64) * 256 +
+                                             (kind.offsets[k].second + 64) * 65536 + kind.colours[k]);
+        kind.key = kind.key * 31u + static_cast<uint64_t>(kind.anchorColour);
         auto same = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& other) {
-            return other.anchorColour == kind.anchorColour && other.offsets == kind.offsets &&
-                   other.colours == kind.colours;
+            return other.key == kind.key && other.anchorColour == kind.anchorColour &&
+                   other.offsets == kind.offsets && other.colours == kind.colours;
         });
         if (same == kinds.end()) {
             kinds.push_back(std::move(kind));
@@ -256,12 +356,8 @@ PlacementSolver::Result PlacementSolver::Decide(const Problem& problem, size_t m
         ownerKind[static_cast<size_t>(IndexOf(anchor, w))] = static_cast<int>(same - kinds.begin());
     }
     if (area != free.Count()) return result;  // the homes do not cover the rest: nothing can
-    std::vector<std::vector<int>> kindsByColour(static_cast<size_t>(maxColour + 1));
-    for (size_t k = 0; k < kinds.size(); ++k)
-        kindsByColour[static_cast<size_t>(kinds[k].anchorColour)].push_back(static_cast<int>(k));
-
-    Search search(w, h, colourAt, kinds, kindsByColour, ownerKind, budget);
-    const bool solved = search.Run(free);
+    Search search(w, h, colourAt, kinds, free, ownerKind, budget);
+    const bool solved = search.Run();
     result.work = search.work;
     if (search.exhausted) {
         result.verdict = Verdict::BudgetExhausted;

@@ -9,6 +9,7 @@
 #include "ads/ad_overlay.h"
 #include "ads/local_ad_network.h"
 #include "board/block_item.h"
+#include "board/fair_placement.h"
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
@@ -57,6 +58,7 @@ std::string AutoplayResultJson(const AutoplayLevelResult& r) {
     line["blocks"] = r.blocks;
     line["waves"] = r.waves;
     line["errors"] = r.errors;
+    line["moved"] = r.moved;
     line["seconds"] = std::round(r.seconds * 10.0) / 10.0;
     line["completed"] = r.completed;
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -95,6 +97,25 @@ glm::vec3 AutoplayBot::FirstCubeOf(BlockItem* item) const {
 // markers.
 glm::vec3 AutoplayBot::HomeOf(BlockItem* item) const {
     return item->targetPos;
+}
+
+glm::vec3 AutoplayBot::ChooseTarget(BlockItem* item) const {
+    if (!placeAnywhere) return HomeOf(item);
+    GameManager* game = GetWorld().FindFirstActive<GameManager>();
+    if (!game || !game->mMapManager) return HomeOf(item);
+    // The same question the drop will ask, for every place of the block's colours.
+    const std::vector<BlockItem*> open = FairPlacement::OpenBlocks(*game->mMapManager);
+    const auto self = std::find(open.begin(), open.end(), item);
+    if (self == open.end()) return HomeOf(item);
+    const size_t moving = static_cast<size_t>(self - open.begin());
+    const PlacementSolver::Problem problem = FairPlacement::ProblemOf(*game->mMapManager, open);
+    for (const Point& shift : PlacementSolver::MatchingShifts(problem, moving)) {
+        if (shift == Point(0, 0)) continue;
+        if (PlacementSolver::Decide(problem, moving, shift).verdict == PlacementSolver::Verdict::Accepted)
+            return HomeOf(item) +
+                   glm::vec3(static_cast<float>(shift.X()), 0.0f, static_cast<float>(shift.Y()));
+    }
+    return HomeOf(item);
 }
 
 void AutoplayBot::BeginLevel(int levelId) {
@@ -174,6 +195,7 @@ BlockItem* AutoplayBot::NextBlock() const {
 
 void AutoplayBot::StartDrag(BlockItem* item) {
     dragItem_ = item;
+    dragTarget_ = ChooseTarget(item);
     pointer_ = ScreenOf(FirstCubeOf(item));
     GetWorld().GetInput().QueuePointerDown(pointer_);
     dragFrames_ = 0;
@@ -200,7 +222,7 @@ void AutoplayBot::SteerDrag() {
     }
     engine::Node* node = item->GetNode();
     const glm::vec3 at = node->Position();
-    const glm::vec3 home = HomeOf(item);
+    const glm::vec3 home = dragTarget_;
     // Steer by what is on screen: move the finger by part of the gap between the block and its home.
     glm::vec2 step = (ScreenOf({home.x, at.y, home.z}) - ScreenOf(at)) * 0.5f;
     const float longest = std::max(8.0f, static_cast<float>(GetWorld().GetScreen().height) * 0.04f);
@@ -226,6 +248,7 @@ void AutoplayBot::WatchDrop() {
     }
     if (item->IsFixed()) {
         ++result_.blocks;
+        if (item->ThisBlock.value != item->MapBlock.value) ++result_.moved;
         attempts_ = 0;
         dragItem_.Reset();
         phase_ = Phase::Waiting;

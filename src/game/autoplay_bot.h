@@ -24,10 +24,11 @@ struct AutoplayLevelResult {
     int blocks = 0;  // blocks the bot placed
     int waves = 0;
     int errors = 0;      // wrong drops the game counted
+    int moved = 0;       // blocks placed away from their first home (the cells the map cut them on)
     double seconds = 0;  // game time from the level's load to its last placed block
     bool completed = false;
 };
-// {"level":1,"name":"Heart","blocks":3,"waves":1,"errors":0,"seconds":6.2,"completed":true}
+// {"level":1,"name":"Heart","blocks":3,"waves":1,"errors":0,"moved":0,"seconds":6.2,"completed":true}
 std::string AutoplayResultJson(const AutoplayLevelResult& result);
 
 // A player bot. It plays the game only as a player can: it looks at where the tray's blocks and their
@@ -47,6 +48,9 @@ class AutoplayBot : public engine::Component {
     double levelTimeLimit = 300.0;
     // Frames a drag takes at least, from the press to the release.
     int minDragFrames = 8;
+    // Each block is dropped on other cells of its colours than its home wherever the game would accept
+    // them there (fair placement), and on its home only where no other place is accepted.
+    bool placeAnywhere = false;
     Output output;
 
     bool Done() const { return done_; }
@@ -76,6 +80,8 @@ class AutoplayBot : public engine::Component {
     engine::Camera* MainCamera() const;
     glm::vec2 ScreenOf(const glm::vec3& world) const;
     glm::vec3 HomeOf(BlockItem* item) const;
+    // Where the bot means to drop a block: its home, or with placeAnywhere another accepted place.
+    glm::vec3 ChooseTarget(BlockItem* item) const;
     glm::vec3 FirstCubeOf(BlockItem* item) const;
 
     Phase phase_ = Phase::Waiting;
@@ -90,6 +96,7 @@ class AutoplayBot : public engine::Component {
     bool pictureDone_ = false;
 
     engine::Ref<BlockItem> dragItem_;
+    glm::vec3 dragTarget_{0.0f};
     glm::vec2 pointer_{0.0f};
     int dragFrames_ = 0;
     int settledFrames_ = 0;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "board/block_item.h"
+#include "board/fair_placement.h"
 #include "board/map_manager.h"
 #include "core/callback.h"
 #include "core/event_center.h"
@@ -117,8 +119,19 @@ class BoardFixture : public GameFixture {
         return false;
     }
 
+    // Whether a drop of the item shifted from its home would be placed (any cells of its colours from
+    // which the blocks left can fill the rest).
+    bool Accepted(const BlockItem* item, const Point& shift) const {
+        const std::vector<BlockItem*> open = FairPlacement::OpenBlocks(*Board());
+        const auto self = std::find(open.begin(), open.end(), item);
+        if (self == open.end()) return false;
+        return PlacementSolver::Decide(FairPlacement::ProblemOf(*Board(), open),
+                                       static_cast<size_t>(self - open.begin()), shift)
+                   .verdict == PlacementSolver::Verdict::Accepted;
+    }
+
     // A shift of the item's cells that lands every cube on a free cell of the fillable region but not
-    // on its own cells: the wrong drop.
+    // on its own cells nor on other cells it would be placed on: the wrong drop.
     std::optional<Point> WrongShift(const BlockItem* item) const {
         const MapManager* board = Board();
         for (int r = 1; r <= 6; ++r)
@@ -133,6 +146,8 @@ class BoardFixture : public GameFixture {
                             break;
                         }
                     }
+                    // Cells the block would also be placed on (fair placement) are no wrong drop.
+                    if (ok && Accepted(item, Point(dx, dy))) ok = false;
                     if (ok) return Point(dx, dy);
                 }
         return std::nullopt;

@@ -36,10 +36,12 @@ TEST(AutoplayResultLine, IsOneJsonObjectInAFixedKeyOrder) {
     r.blocks = 3;
     r.waves = 1;
     r.errors = 0;
+    r.moved = 2;
     r.seconds = 6.24;
     r.completed = true;
-    EXPECT_EQ(AutoplayResultJson(r),
-              R"({"level":1,"name":"Heart","blocks":3,"waves":1,"errors":0,"seconds":6.2,"completed":true})");
+    EXPECT_EQ(
+        AutoplayResultJson(r),
+        R"({"level":1,"name":"Heart","blocks":3,"waves":1,"errors":0,"moved":2,"seconds":6.2,"completed":true})");
     r.name = "say \"hi\"";
     r.completed = false;
     const nlohmann::json parsed = nlohmann::json::parse(AutoplayResultJson(r));
