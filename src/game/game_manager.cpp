@@ -94,6 +94,7 @@ void GameManager::InitGame() {
 
 void GameManager::LoadGame() {
     EventCenter::Broadcast("CloseGuide");
+    guide_.Stop();
     ++levelGeneration_;
     waveDue_ = false;
     levelEnded_ = false;
@@ -204,7 +205,9 @@ void GameManager::NextWave() {
 void GameManager::YanzhengGuide() {
     const auto& wave = mMapManager->CurrentBlockItems;
     if (mPlayerData->levelId != 1 || wave.size() != 3) return;
-    EventCenter::Broadcast("ShowGuide_1", wave[1]->GetNode()->Position(), Vector3(2.0f, 0.0f, 2.5f));
+    // The second block of the wave, from the tray to its own home cells: shown once the wave has grown
+    // into the tray, and again after each drop that does not place it, until a block is placed.
+    guide_.Start(mMapManager.get(), wave[1]);
 }
 
 void GameManager::GameEnd() {
@@ -305,6 +308,7 @@ void GameManager::StatEvent(const char* name) {
 }
 
 void GameManager::Update() {
+    guide_.Update();
     if (!DevKeysEnabled()) return;
     const engine::InputState& input = GetWorld().GetInput();
     if (input.KeyPressed(engine::Key::Space)) GameEnd();

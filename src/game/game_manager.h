@@ -7,6 +7,7 @@
 #include "core/component_singleton.h"
 #include "engine/scene/object.h"
 #include "flow/level_flow.h"
+#include "game/first_level_guide.h"
 #include "leveldata/level_model.h"
 #include "leveldata/map_data.h"
 
@@ -94,6 +95,7 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
     void ReportBrokenLevel(const std::string& why);
 
     bool levelLoaded_ = false;
+    FirstLevelGuide guide_;
     // Counts level loads; a delayed step of an earlier load finds it changed and does nothing.
     int levelGeneration_ = 0;
     // A wave was finished and the next one is not dealt yet (the pause between two waves).

@@ -1,5 +1,6 @@
 #include "input/touch_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "board/block_item.h"
@@ -9,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/ray.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
@@ -22,7 +24,23 @@ namespace cubefill {
 namespace {
 
 constexpr float kFreeSpeed = 100.0f;   // world units per second while no cube is over the picture
-constexpr float kInsertSpeed = 50.0f;  // while one is
+constexpr float kInsertSpeed = 50.0f;  // while one is; both at the camera height of a 9 x 9 level
+constexpr float kReferenceHeight = 20.0f;
+// The dragged block's nearest cubes sit this many cells beyond the finger's point on the board: clear
+// of the fingertip, and (cells being what the camera fits to the screen) about one and a half cells'
+// height above the pointer on every board size and screen shape.
+constexpr float kLiftCells = 1.5f;
+// However far the finger jumps, the block catches up within this time.
+constexpr float kFollowSeconds = 0.05f;
+constexpr float kHoverHeight = 0.1f;
+
+// Where the pointer's ray meets the plane the dragged block hovers in.
+Vector3 PointerOnBoard(const engine::Camera& camera, const glm::vec2& pointer) {
+    const engine::Ray ray = camera.ScreenPointToRay(pointer);
+    if (ray.direction.y > -1e-4f) return TouchManager::ScreenPointToWorldPoint({pointer.x, pointer.y, 0.0f});
+    const float t = (kHoverHeight - ray.origin.y) / ray.direction.y;
+    return ray.origin + ray.direction * t;
+}
 
 // Whether the player's level and wave show the guide contour of a picked block.
 bool ShowsGuideContour(int levelId, int wave, int blockCount) {
@@ -123,9 +141,8 @@ void TouchManager::OnClickEnter() {
     block->StopTweens();
 
     startPos = node->Position();
-    const Vector3 w = ScreenPointToWorldPoint({pointer.x, pointer.y, 0.0f});
-    const float camY = camera->GetNode()->Position().y;
-    targetPos = {w.x, 0.1f, w.z + 2.0f + (camY - 20.0f) * 0.2f - block->bottom};
+    const Vector3 w = PointerOnBoard(*camera, pointer);
+    targetPos = {w.x, kHoverHeight, w.z + kLiftCells - block->bottom};
 
     LevelFlow* flow = LevelFlow::Instance();
     const int levelId = GameHost::Instance()->GetPlayerData().levelId;
@@ -139,7 +156,7 @@ void TouchManager::OnClickEnter() {
     targetPos.z = std::floor(targetPos.z * 10.0f) / 10.0f;
 
     screenPoint = camera->WorldToScreenPoint(targetPos);
-    offset = targetPos - camera->ScreenToWorldPoint({pointer.x, pointer.y, screenPoint.z});
+    offset = targetPos - PointerOnBoard(*camera, pointer);
     block->IsVerify = true;
 
     const float s = node->LocalScale().x / node->LossyScale().x;
@@ -155,7 +172,7 @@ void TouchManager::TouchMove() {
     engine::Camera* camera = engine::Camera::Main();
     if (!camera) return;
     const glm::vec2 pointer = engine::PrimaryPointerPosition(GetWorld());
-    const Vector3 p = camera->ScreenToWorldPoint({pointer.x, pointer.y, screenPoint.z});
+    const Vector3 p = PointerOnBoard(*camera, pointer);
     const float c = p.x + offset.x;
     const float d = p.z + offset.z;
     if (mDragTransform->isInsert) {
@@ -172,8 +189,17 @@ void TouchManager::TouchMove() {
 void TouchManager::Move() {
     if (!mDragTransform) return;
     engine::Node* node = mDragTransform->GetNode();
-    const float speed = mDragTransform->isInsert ? kFreeSpeed : kInsertSpeed;
-    const float step = speed * GetWorld().GetClock().DeltaTime();
+    // The speeds are for a camera at the reference height; a higher camera shows more cells, so the
+    // block covers more of them in the same time. And whatever the finger does, the block is never more
+    // than kFollowSeconds behind: each new target sets a speed that reaches it in that time.
+    const engine::Camera* camera = engine::Camera::Main();
+    const float height = camera ? std::max(camera->GetNode()->Position().y, 1.0f) : kReferenceHeight;
+    const float base = (mDragTransform->isInsert ? kFreeSpeed : kInsertSpeed) * height / kReferenceHeight;
+    if (targetPos != followTarget_) {
+        followTarget_ = targetPos;
+        followSpeed_ = std::max(base, glm::distance(node->Position(), targetPos) / kFollowSeconds);
+    }
+    const float step = std::max(base, followSpeed_) * GetWorld().GetClock().DeltaTime();
     node->SetPosition(MoveTowards(node->Position(), targetPos, step));
 }
 

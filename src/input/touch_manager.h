@@ -12,8 +12,9 @@ namespace cubefill {
 class BlockItem;
 
 // Turns the primary pointer into block drags: a press on a tray block picks it up, the block follows
-// the finger just above the board and snaps to whole cells over the picture, and the release hands it
-// to BlockItem::Reset, which places it or sends it back.
+// the finger just above the board, a cell and a half beyond it, catching up within 50 ms, and snaps to
+// whole cells over the picture; the release hands it to BlockItem::Reset, which places it or sends it
+// back.
 class TouchManager : public ComponentSingleton<TouchManager> {
   public:
     // The main camera's screen-to-world point of (x, y, depth) with depth = the camera's world height.
@@ -51,7 +52,9 @@ class TouchManager : public ComponentSingleton<TouchManager> {
     void TouchMove();
     void OnClickExit();
 
-    int dragUses_ = 0;  // the dragged item's Uses() at pick-up
+    int dragUses_ = 0;            // the dragged item's Uses() at pick-up
+    Vector3 followTarget_{0.0f};  // the target the follow speed was set for
+    float followSpeed_ = 0.0f;
 };
 
 }  // namespace cubefill

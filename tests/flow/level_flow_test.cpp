@@ -109,11 +109,15 @@ TEST_F(LevelFlowTest, FirstLevelOfAFirstRunStartsItself1Point5SecondsAfterPreSta
     EXPECT_EQ(Stat("Level_Start", 1), 1);
 
     ASSERT_EQ(Board()->CurrentBlockItems.size(), 3u) << "level 1's first wave is meant to have 3 blocks";
-    EXPECT_NEAR(guideAt, world.GetClock().GameTime(), 1.0 / 60.0);
-    const glm::vec3 second = Board()->CurrentBlockItems[1]->GetNode()->Position();
-    EXPECT_NEAR(guidePos.x, second.x, 1e-3f);
-    EXPECT_NEAR(guidePos.z, second.z, 1e-3f);
-    EXPECT_EQ(guideOffset, Vector3(2.0f, 0.0f, 2.5f));
+    // The guide follows once the wave has grown into the tray (0.5 s), from the second block to its home.
+    const double started = world.GetClock().GameTime();
+    ASSERT_TRUE(RunUntil([&] { return guideAt >= 0; }, 60));
+    EXPECT_NEAR(guideAt - started, 0.5, 2.5 / 60.0);
+    BlockItem* second = Board()->CurrentBlockItems[1];
+    const Point& home = second->ThisBlock.value.front();
+    EXPECT_NEAR(guidePos.z, second->GetNode()->GetChild(0)->Position().z, 1.5f) << "from the tray";
+    EXPECT_NEAR(guideOffset.x, Board()->CellPosition(home, 0.0f).x, 1.5f) << "to its home cells";
+    EXPECT_NEAR(guideOffset.z, Board()->CellPosition(home, 0.0f).z, 1.5f);
 }
 
 // From level 11 on, every wave but the last is followed by a "Stage" interstitial request; after the last

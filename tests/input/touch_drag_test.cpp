@@ -9,6 +9,7 @@
 
 #include "board/board_test_support.h"
 #include "engine/camera/camera.h"
+#include "engine/physics/ray.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -119,34 +120,77 @@ TEST_F(TouchDragTest, APressPicksATrayBlockAndItHoversAboveTheFinger) {
     EXPECT_EQ(closeGuide.count, 1);
     EXPECT_EQ(Touch()->startPos, startWorld);
 
-    // The hover target: the finger's world point pushed 2 units away plus the block's own depth.
-    const Vector3 w = TouchManager::ScreenPointToWorldPoint({press.x, press.y, 0.0f});
+    // The hover target: the finger's point on the board pushed a cell and a half away plus the block's
+    // own depth.
+    const engine::Ray ray = MainCamera()->ScreenPointToRay(press);
+    const Vector3 w = ray.origin + ray.direction * ((0.1f - ray.origin.y) / ray.direction.y);
     const Vector3 target = Touch()->targetPos;
     EXPECT_FLOAT_EQ(target.y, 0.1f);
-    EXPECT_NEAR(target.x, std::floor(w.x * 10.0f) / 10.0f, 1e-5);
-    EXPECT_NEAR(target.z, std::floor((w.z + 2.0f - item->bottom) * 10.0f) / 10.0f, 1e-5);
+    EXPECT_NEAR(target.x, std::floor(w.x * 10.0f) / 10.0f, 1e-4);
+    EXPECT_NEAR(target.z, std::floor((w.z + 1.5f - item->bottom) * 10.0f) / 10.0f, 1e-4);
     // It grows to world scale 1 in 0.1 s.
     Frames(6);
     EXPECT_NEAR(item->GetNode()->LossyScale().x, 1.0f, 1e-5);
 }
 
-TEST_F(TouchDragTest, AtCameraHeightThirtyTheBlockHoversFourUnitsBeyondTheFinger) {
-    StartLevel(4);
-    BlockItem* item = WaveBlock(0);
-    engine::Node* camera = MainCamera()->GetNode();
-    const float height = camera->Position().y;
-    camera->SetPosition({camera->Position().x, 30.0f, camera->Position().z});
-    ASSERT_FLOAT_EQ(camera->Position().y, 30.0f);
-    ASSERT_NE(height, 30.0f);
-    const glm::vec2 press = ScreenOfBlock(item);
-    world.GetInput().QueuePointerDown(press);
-    Frames(1);
-    ASSERT_EQ(Touch()->mDragTransform, item);
-    const Vector3 w = TouchManager::ScreenPointToWorldPoint({press.x, press.y, 0.0f});
-    EXPECT_NEAR(Touch()->targetPos.z, std::floor((w.z + 4.0f - item->bottom) * 10.0f) / 10.0f, 1e-5);
+struct ScreenCase {
+    int level;
+    int width, height;
+};
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << "level " << c.level << " at " << c.width << "x" << c.height;
 }
 
-TEST_F(TouchDragTest, OverThePictureTheBlockSnapsToWholeCellsAndSlowsDown) {
+class DragUnderTheFingerTest : public TouchDragTest, public testing::WithParamInterface<ScreenCase> {};
+
+// Wherever the board is small on screen (a 21 x 21 level) or large (9 x 9), on tall phones, tablets
+// and wide screens: the dragged block sits about a cell and a half above the pointer, never more than
+// two cells' height, and a nine-cell jump of the finger is caught up within 50 ms (3 frames).
+TEST_P(DragUnderTheFingerTest, TheBlockStaysNearThePointerAndKeepsUp) {
+    const ScreenCase c = GetParam();
+    StartLevel(c.level, c.width, c.height);
+    BlockItem* item = WaveBlock(0);
+    ASSERT_NE(item, nullptr);
+    engine::Node* node = item->GetNode();
+    engine::InputState& input = world.GetInput();
+    input.QueuePointerDown(ScreenOfBlock(item));
+    Frames(1);
+    ASSERT_EQ(Touch()->mDragTransform, item);
+    // Below the picture, where the finger comes from the tray: the block is still in free flight.
+    const MapData& map = Game()->mapData;
+    const Point low(map.Width / 2 - 4, -8);
+    const glm::vec2 at = ScreenOf(CellCentre(low));
+    input.QueuePointerMove(at);
+    Frames(10);
+    const float cell = ScreenOf(CellCentre(Point(low.X(), low.Y() + 1))).y - at.y;
+    ASSERT_GT(cell, 0.0f);
+    float nearest = 1e9f;  // screen y of the block's cubes nearest the pointer
+    for (size_t i = 0; i < node->ChildCount(); ++i)
+        nearest = std::min(nearest, ScreenOf(node->GetChild(i)->Position()).y);
+    const float above = (nearest - at.y) / cell;
+    EXPECT_GT(above, 0.5f) << "clear of the fingertip";
+    EXPECT_LE(above, 2.0f) << "at most two cells above the pointer";
+
+    // A jump of nine cells sideways: there in 3 frames, not yet in 2.
+    const glm::vec2 jump = ScreenOf(CellCentre(Point(low.X() + 9, low.Y())));
+    input.QueuePointerMove({jump.x, at.y});
+    Frames(1);  // the new target is set
+    const Vector3 target = Touch()->targetPos;
+    ASSERT_GT(glm::distance(node->Position(), target), 3.0f);
+    Frames(1);
+    EXPECT_GT(glm::distance(node->Position(), target), 1e-3f) << "one frame before";
+    Frames(1);
+    EXPECT_LT(glm::distance(node->Position(), target), 1e-3f) << "within 50 ms";
+    input.QueuePointerUp({jump.x, at.y});
+    Frames(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DragUnderTheFingerTest,
+                         testing::Values(ScreenCase{12, 1080, 1920}, ScreenCase{64, 1080, 1920},
+                                         ScreenCase{64, 1080, 2340}, ScreenCase{64, 1536, 2048},
+                                         ScreenCase{64, 1920, 1080}));
+
+TEST_F(TouchDragTest, OverThePictureTheBlockSnapsToWholeCells) {
     StartLevel(4);
     BlockItem* item = WaveBlock(0);
     engine::Node* node = item->GetNode();
@@ -155,21 +199,14 @@ TEST_F(TouchDragTest, OverThePictureTheBlockSnapsToWholeCellsAndSlowsDown) {
     Frames(1);
     ASSERT_EQ(Touch()->mDragTransform, item);
 
-    // Free flight toward the board's centre: at most 100 units a second.
+    // Free flight toward the board's centre.
     const glm::vec2 centre = ScreenOf(CellCentre(Point(3, 3)));
-    float fastest = 0.0f, fastestOver = 0.0f;
     bool sawOver = false;
     for (int i = 0; i < 90; ++i) {
-        const Vector3 before = node->Position();
         const bool freeBefore = item->isInsert;  // what this frame's move step goes by
         input.QueuePointerMove(i < 5 ? input.PointerPosition() + (centre - input.PointerPosition()) * 0.5f
                                      : centre);
         Frames(1);
-        const float step = glm::distance(node->Position(), before);
-        if (freeBefore)
-            fastest = std::max(fastest, step);
-        else
-            fastestOver = std::max(fastestOver, step);
         if (!freeBefore) {
             sawOver = true;
             const Vector3 t = Touch()->targetPos;
@@ -179,9 +216,6 @@ TEST_F(TouchDragTest, OverThePictureTheBlockSnapsToWholeCellsAndSlowsDown) {
         }
     }
     EXPECT_TRUE(sawOver);
-    EXPECT_LE(fastest, 100.0f / 60.0f + 1e-4f);
-    EXPECT_GT(fastest, 50.0f / 60.0f) << "free flight is the fast one";
-    EXPECT_LE(fastestOver, 50.0f / 60.0f + 1e-4f);
     // Resting on a snapped target: every cube over a cell centre.
     const Vector3 cube = node->GetChild(0)->Position();
     EXPECT_NEAR(cube.x - CellCentre(Point(0, 0)).x, std::round(cube.x - CellCentre(Point(0, 0)).x), 1e-4);

@@ -76,7 +76,7 @@ TEST_F(ScreensRenderTest, HudOfLevelOneWithItsGuideHand) {
     if (IsSkipped()) return;
     Boot(PlayerData{}, 540, 960);
     NoAds();
-    Frames(121 + 100);  // entered, started by itself after 1.5 s
+    Frames(121 + 130);  // entered, started by itself after 1.5 s, the wave grown into the tray 0.5 s later
     BoardPanel* panel = PanelOf<BoardPanel>(BoardPanel::PanelName);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(Shown(panel->img_Hand.Get())) << "level 1 shows the guide hand on its first wave";
