@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/float_chars.h"
 #include "engine/core/log.h"
 
 namespace cubefill {
@@ -21,7 +22,7 @@ float ParseFloat(std::string_view piece, std::string_view whole) {
     while (!piece.empty() && IsBlank(piece.back())) piece.remove_suffix(1);
     if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
     float value = 0;
-    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    auto [end, ec] = engine::FloatFromChars(piece.data(), piece.data() + piece.size(), value);
     if (piece.empty() || ec != std::errc() || end != piece.data() + piece.size())
         throw std::invalid_argument("not a number: '" + std::string(piece) + "' in '" + std::string(whole) +
                                     "'");
