@@ -9,7 +9,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/core/float_chars.h"
 #include "engine/core/log.h"
+#include "engine/core/saved_notice.h"
 #include "engine/platform/paths.h"
 
 namespace engine {
@@ -535,14 +537,14 @@ void SettingsStore::SetInt(const std::string& key, int value) {
 float SettingsStore::GetFloat(const std::string& key, float defaultValue) const {
     const std::string text = GetString(key);
     float value = 0.0f;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = FloatFromChars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : defaultValue;
 }
 
 void SettingsStore::SetFloat(const std::string& key, float value) {
     // Shortest text that reads back as the same float.
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
+    const auto result = FloatToChars(text, text + sizeof text, value);
     SetString(key, std::string(text, result.ptr));
 }
 
@@ -563,6 +565,7 @@ bool SettingsStore::Save() {
             pending_.clear();
             clearAll_ = false;
             ReportSuccess();
+            NoteSaved();
             return true;
         }
         const int rc = sqlite3_extended_errcode(db_);

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "core/logger.h"
+#include "engine/core/saved_notice.h"
 #include "engine/platform/paths.h"
 
 namespace cubefill {
@@ -172,6 +173,7 @@ bool SaveDataUtility::WriteFileAtomically(const std::string& path, std::string_v
     if (!SyncFolder(fs::path(path).parent_path())) {
         Logger::Warning("wrote " + path + " but could not flush its folder: " + ErrnoText());
     }
+    engine::NoteSaved();
     return true;
 }
 
