@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/renderer_name.h"
 #include "engine/platform/sdl_events.h"
 #include "engine/scene/world.h"
 
@@ -108,8 +109,14 @@ bool Window::Open(World& world, const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
+#ifdef __EMSCRIPTEN__
+    // In a page the window is the canvas, which the page sizes (pixels for its box and the device's
+    // pixel ratio, capped) and hands on through SDL_SetWindowSize; SDL's own resizing would undo that.
+    Uint32 flags = SDL_WINDOW_OPENGL;
+#else
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+#endif
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
     if (options.msaaSamples == WindowOptions::kAutoMsaa) {
@@ -166,8 +173,7 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, unsigned flags
     }
     SDL_GL_MakeCurrent(window_, context_);
     msaaSamples_ = samples;
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string name = renderer ? renderer : "";
+    const std::string name = RendererName();
     software_ = false;
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"})
         if (name.find(soft) != std::string::npos) software_ = true;

@@ -17,6 +17,7 @@
 #include "generators.h"
 #include "level_catalogue.h"
 #include "manifest.h"
+#include "ogg_sounds.h"
 #include "output_folder.h"
 #include "palette.h"
 #include "resources/asset_bundle_config.h"
@@ -232,6 +233,7 @@ CompileResult CompileContent(const CompileOptions& options) {
     std::map<std::string, std::string> zips;
     {
         BuiltinFolderScope scope(builtin.empty() ? options.contentDir / ".no-builtin-folder" : builtin);
+        if (options.oggSoundQuality >= 0.0) ReencodeSoundsAsOgg(build.assets, options.oggSoundQuality);
         BakeAndCheckBundles(plans, build.assets);
         for (const BundlePlan& plan : plans) zips[plan.name] = BundleZip(plan.name, build.assets);
         CheckFinalBundles(plans, zips, build.assets);

@@ -11,6 +11,9 @@
 struct CompileOptions {
     std::filesystem::path contentDir;
     std::filesystem::path outDir;
+    // Negative: sounds go in as they are. Otherwise every sound is re-encoded as Ogg Vorbis of this
+    // quality (0 to 1), for the web build (see ogg_sounds.h).
+    double oggSoundQuality = -1.0;
 };
 
 struct CompileResult {

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
     CLI::App app{"cubefill content compiler: content/ -> data folder"};
     app.add_option("--content", content, "the content folder (holds bundles.json)")->required();
     app.add_option("--out", out, "the data folder to write")->required();
+    app.add_option("--ogg-sounds", options.oggSoundQuality,
+                   "re-encode every sound as Ogg Vorbis of this quality, 0 to 1 (the web build's data)")
+        ->check(CLI::Range(0.0, 1.0));
     CLI11_PARSE(app, argc, argv);
     options.contentDir = content;
     options.outDir = out;

@@ -75,6 +75,9 @@ struct EffectDraw {
 // offscreen pbuffer (showing it does nothing) or an EGL window surface that preserves its buffer.
 bool BackBufferKept(const Window& window) {
     if (window.IsOffscreen()) return true;
+#ifdef __EMSCRIPTEN__
+    return false;  // a WebGL canvas is cleared for every frame the page shows; EGL there has no attributes
+#endif
     EGLDisplay display = eglGetCurrentDisplay();
     EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
     if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
@@ -709,8 +712,11 @@ uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>
 
 void Renderer::Impl::WaitForLastFrame() {
     if (!frameFence) return;
-    // Flushing with the wait: the fence must reach the driver or the wait could never end.
+#ifndef __EMSCRIPTEN__
+    // Flushing with the wait: the fence must reach the driver or the wait could never end. (WebGL allows
+    // no waiting timeout, and the browser paces its frames itself.)
     glClientWaitSync(frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+#endif
     glDeleteSync(frameFence);
     frameFence = nullptr;
 }
