@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 ARGS ?=
 
-.PHONY: play test build debug deps bench levels check-content format clean fuzz soak
+.PHONY: play test build debug deps bench levels check-content format clean fuzz soak web serve-web test-web
 
 deps:
 	@scripts/install-deps
@@ -54,6 +54,19 @@ bench: build
 # Builds the libFuzzer targets with clang in build/fuzz and runs each for FUZZ_SECONDS (default 30).
 fuzz:
 	scripts/fuzz
+
+# The web version (WebAssembly + WebGL 2, Debian's emscripten) in build/web; see web/ and the README.
+web: build
+	JOBS=$(JOBS) scripts/build-web
+
+# Serves build/web on http://127.0.0.1:$(WEB_PORT)/ (default 8080).
+WEB_PORT ?= 8080
+serve-web: web
+	node web/tests/serve.js build/web $(WEB_PORT)
+
+# The browser tests: headless Chromium driven by puppeteer-core plays the built page.
+test-web: web
+	scripts/test-web
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -32,6 +32,10 @@
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
 #include "ui/ui_framework_components.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/browser_loop.h"
+#include "web_page.h"
+#endif
 
 using namespace cubefill;
 
@@ -66,6 +70,10 @@ constexpr double kAutoplayLevelSeconds = 300.0;
 
 // The data folder built beside the executable (build/<type>/data), else ./data.
 std::string DefaultDataFolder(const char* argv0) {
+#ifdef __EMSCRIPTEN__
+    (void)argv0;
+    return kWebDataFolder;  // where the page's preloaded data package puts it
+#endif
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) exe = std::filesystem::absolute(argv0, ec);
@@ -86,6 +94,9 @@ class FirstFrameMark : public engine::FrameSystem {
         if (marked_) return;
         marked_ = true;
         StartupTimeline::Mark("first frame");
+#ifdef __EMSCRIPTEN__
+        WebPageFirstFrame();
+#endif
     }
 
   private:
@@ -301,6 +312,9 @@ int RunWindowWithVideo(const Options& options) {
         std::fprintf(stderr, "cubefill: --size wants WIDTHxHEIGHT, such as 540x960\n");
         return 2;
     }
+#ifdef __EMSCRIPTEN__
+    if (options.size.empty()) WebPageCanvasSize(&windowOptions.width, &windowOptions.height);
+#endif
     // A screenshot is of a known frame: simulated time and silence make it the same on every machine.
     if (!options.screenshot.empty()) engine::AudioDevice::Get().OpenNull();
 
@@ -342,27 +356,38 @@ int RunWindowWithVideo(const Options& options) {
         }
         if (!started) result = 1;
     }
-    if (started) {
-        engine::FrameLoopOptions loop;
-        loop.frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
-        engine::RunFrameLoop(world, window, loop);
-        if (!options.screenshot.empty()) {
+    // What follows the frame loop: in the browser the loop never returns, and this runs when it ends.
+    auto finish = [&]() {
+        if (started && !options.screenshot.empty()) {
             if (renderer.SaveScreenshot(options.screenshot))
                 std::printf("cubefill: wrote %s (%d x %d)\n", options.screenshot.c_str(),
                             world.GetScreen().width, world.GetScreen().height);
             else
                 result = 1;
         }
-        if (options.previewLevel <= 0 && result == 0) result = GameResult(game);
-    }
-    // Closing the window is quitting: the game keeps its progress on this notice.
-    world.SendApplicationQuit();
-    world.RemoveSystem(&firstFrame);
-    world.RemoveSystem(&renderer);
-    renderer.Shutdown();
-    window.Close();
-    engine::AudioDevice::Get().Close();
-    return result;
+        if (started && options.previewLevel <= 0 && result == 0) result = GameResult(game);
+        // Closing the window is quitting: the game keeps its progress on this notice.
+        world.SendApplicationQuit();
+        world.RemoveSystem(&firstFrame);
+        world.RemoveSystem(&renderer);
+        renderer.Shutdown();
+        window.Close();
+        engine::AudioDevice::Get().Close();
+#ifdef __EMSCRIPTEN__
+        WebPageEnded(result);
+#endif
+        return result;
+    };
+    if (!started) return finish();
+#ifdef __EMSCRIPTEN__
+    WebPageAttach(world, window);
+    engine::RunBrowserFrameLoop(world, window, finish);
+#else
+    engine::FrameLoopOptions loop;
+    loop.frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
+    engine::RunFrameLoop(world, window, loop);
+    return finish();
+#endif
 }
 
 }  // namespace
@@ -422,6 +447,13 @@ int main(int argc, char** argv) {
                     engine::Application::Version().c_str());
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The page mounts its IndexedDB-backed folder there before main; the browser console has the log.
+    engine::Paths::SetSaveFolder(options.saveDir.empty() ? kWebSaveFolder : options.saveDir);
+    engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
+    if (options.headless) return RunHeadless(options);
+    return RunWindow(options);
+#endif
     if (!options.saveDir.empty()) engine::Paths::SetSaveFolder(options.saveDir);
     engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
     if (options.checkContent) return CheckContent();
