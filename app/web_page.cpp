@@ -13,6 +13,7 @@
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
 #include "engine/core/saved_notice.h"
+#include "engine/platform/browser_loop.h"
 #include "engine/platform/window.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
@@ -120,16 +121,18 @@ EMSCRIPTEN_KEEPALIVE void cubefill_pause_and_save() {
     if (gWorld) gWorld->SendApplicationPause(true);
 }
 
-// What is on screen, for the page's tests: the level and the furthest one completed, the screen, the next block a player could drag and
-// the one being dragged (where to press; which way and how far its home is), how many blocks are placed,
-// and the rectangles around the board's cells and the tray's blocks. Points are canvas pixels from the
-// top-left corner. JSON; the text lives until the next call.
+// What is on screen, for the page's tests: the level and the furthest one completed, the screen, the next
+// block a player could drag and the one being dragged (where to press; which way and how far its home is),
+// how many blocks are placed, and the rectangles around the board's cells and the tray's blocks. Points are
+// canvas pixels from the top-left corner. JSON; the text lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* cubefill_query() {
     static std::string text;
     nlohmann::json out = nlohmann::json::object();
     if (gWorld) {
         engine::World& world = *gWorld;
         out["screen"] = {{"width", world.GetScreen().width}, {"height", world.GetScreen().height}};
+        const engine::BrowserLoopCounts counts = engine::BrowserLoopCounted();
+        out["frames"] = {{"animation", counts.animationFrames}, {"stepped", counts.steps}};
         if (GameRoot* root = world.FindFirstActive<GameRoot>()) {
             out["level"] = root->GetPlayerData().levelId;
             out["completed"] = root->GetPlayerData().levelOnceCompleteId;  // the furthest level finished

@@ -17,4 +17,11 @@ class Window;
 // and the browser stops calling.
 [[noreturn]] void RunBrowserFrameLoop(World& world, Window& window, std::function<void()> onEnd);
 
+// How many animation frames the loop has seen, and in how many of them it stepped the world.
+struct BrowserLoopCounts {
+    int animationFrames = 0;
+    int steps = 0;
+};
+BrowserLoopCounts BrowserLoopCounted();
+
 }  // namespace engine

@@ -25,6 +25,11 @@ struct BrowserLoop {
     int skipped = 0;
 };
 
+BrowserLoop& TheLoop() {
+    static BrowserLoop loop;
+    return loop;
+}
+
 void End(BrowserLoop& loop) {
     emscripten_cancel_main_loop();
     Log::Info("frame loop: " + std::to_string(loop.frames) + " frames, " + std::to_string(loop.skipped) +
@@ -59,13 +64,18 @@ void Frame(void* arg) {
 }  // namespace
 
 void RunBrowserFrameLoop(World& world, Window& window, std::function<void()> onEnd) {
-    static BrowserLoop loop;
+    BrowserLoop& loop = TheLoop();
     loop.world = &world;
     loop.window = &window;
     loop.onEnd = std::move(onEnd);
     // 0 frames a second: the browser's animation frames; true: this call does not return.
     emscripten_set_main_loop_arg(Frame, &loop, 0, true);
     __builtin_unreachable();
+}
+
+BrowserLoopCounts BrowserLoopCounted() {
+    const BrowserLoop& loop = TheLoop();
+    return {loop.frames + loop.skipped, loop.frames};
 }
 
 }  // namespace engine

@@ -25,7 +25,6 @@ test('the loading bar shows while the data downloads, then level 1 plays', async
     await client.send('Network.emulateNetworkConditions',
                       {offline: false, latency: 20, downloadThroughput: 1.5e6, uploadThroughput: 1e6});
     const shares = [];
-    page.on('console', () => {});
     const opened = openGame(session, {page});
     // Watch the bar while the page loads.
     const watch = (async () => {
@@ -49,6 +48,10 @@ test('the loading bar shows while the data downloads, then level 1 plays', async
     assert.strictEqual(state.level, 1);
     assert.ok(state.blocks > 0);
     assert.strictEqual(await page.evaluate(() => document.getElementById('loading').hidden), true);
+    // SwiftShader draws here: the game must see through WebGL's masked renderer name and leave
+    // multisampling off.
+    const window = await waitForLine(page, /^\[info\] window \d+ x \d+ on emscripten/);
+    assert.match(window, /\(software rasteriser\), no MSAA/);
   });
 });
 
