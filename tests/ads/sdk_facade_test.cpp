@@ -306,6 +306,29 @@ TEST_F(SdkFacadeTest, RewardedActionRunsOnlyWhenTheAdWasWatched) {
     EXPECT_EQ(CountStatsContaining("NReward_LevelTips_Close=00008"), 2u);
 }
 
+// An interstitial asked for while a rewarded ad plays (the pause between two waves) fails to show and
+// runs its own action; the rewarded ad, watched to its end, still pays what was bought.
+TEST_F(SdkFacadeTest, AnInterstitialAskedForDuringARewardedAdLeavesItsRewardAlone) {
+    Start();
+    player.levelId = 12;
+    facade->AddADAction("LevelTips", Action("tip"));
+    facade->AddADAction("Stage", Action("stage"));
+    ASSERT_TRUE(facade->IsCanPlayRewardAD(12, "LevelTips"));
+    facade->OnPlayRewardAD("LevelTips");
+    world.RunFrames(3);
+    ASSERT_TRUE(facade->IsCanPlayInserAD(12, "Stage"));
+    facade->OnPlayInserAD("Stage");
+    world.RunFrames(3);
+    EXPECT_EQ(ran, (std::vector<std::string>{"stage"}));
+    RunSeconds(world, 1.5);
+    ASSERT_TRUE(facade->AdNetwork().CloseFullScreenAd());
+    world.RunFrames(3);
+    EXPECT_EQ(ran, (std::vector<std::string>{"stage", "tip"}));
+    EXPECT_EQ(CountStatsContaining("NInter_Stage_DisplayFailed=00012"), 1u);
+    EXPECT_EQ(CountStatsContaining("NReward_LevelTips_Close=00012"), 1u);
+    EXPECT_EQ(CountStatsContaining("NReward_Stage_"), 0u);
+}
+
 TEST_F(SdkFacadeTest, FailedDisplaysRunTheInterstitialActionButNotTheRewardedOne) {
     LocalAdNetworkConfig config = Instant();
     config.FailureMode = AdFailureMode::DisplayFails;
