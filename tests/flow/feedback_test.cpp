@@ -1,0 +1,235 @@
+// What a player feels and hears, and when things happen: the light haptic at pick-up and release, the
+// placement sound, each HUD button's haptic and click (the skip has neither), the sound switch and the
+// music, the hint's count and its ad, the once-only statistics on a retry, the banner, and the timings
+// of the pause between waves and of a level's end, checked against the frame they fall due in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ads/sdk_facade.h"
+#include "audio/audio_manager.h"
+#include "board/block_item.h"
+#include "board/map_manager.h"
+#include "core/event_center.h"
+#include "engine/assets/asset.h"
+#include "engine/audio/audio_source.h"
+#include "engine/platform/haptics.h"
+#include "engine/scene/node.h"
+#include "engine/ui/button.h"
+#include "game/game_manager.h"
+#include "game/game_root.h"
+#include "input/touch_manager.h"
+#include "screens/board_panel.h"
+#include "screens/finished_panel.h"
+#include "support/game_fixture.h"
+#include "ui/ui_manager.h"
+
+using namespace cubefill;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class FeedbackTest : public GameFixture {
+  protected:
+    // Level 4 entered and started with its start button; rewarded ads load at once and pay at once.
+    void Play(PlayerData player) {
+        player.levelId = 4;
+        Boot(player);
+        LocalAdNetworkConfig config = SDKFacade::Instance()->AdNetwork().Config();
+        config.LoadLatencySeconds = 0;
+        config.InitLatencySeconds = 0;
+        config.RewardedCountdownSeconds = 0;
+        config.InterstitialsOn = false;
+        SDKFacade::Instance()->AdNetwork().SetConfig(config);
+        Frames(121 + 65);
+        panel = dynamic_cast<BoardPanel*>(UIManager::Instance()->CachedPanel(BoardPanel::PanelName));
+        ASSERT_NE(panel, nullptr);
+        TapUI(panel->btn_Start->GetNode());
+        Frames(40);
+        ASSERT_FALSE(Board()->CurrentBlockItems.empty());
+    }
+
+    static std::string Playing(engine::AudioSource* source) {
+        if (!source || !source->IsPlaying() || !source->Clip()) return "";
+        const std::string& name = source->Clip()->Name();
+        return name.substr(name.find_last_of('/') + 1);
+    }
+    std::string ShortSound() const { return Playing(AudioManager::Instance()->SingleSource()); }
+    std::string Music() const { return Playing(AudioManager::Instance()->BackgroundSource()); }
+    // Lets every short sound end, so the next one is seen starting.
+    void Quiet() {
+        ASSERT_TRUE(RunUntil([&] { return ShortSound().empty(); }, 5 * 60));
+    }
+
+    BlockItem* TrayBlock() const {
+        for (BlockItem* item : Board()->CurrentBlockItems)
+            if (!item->IsFixed() && item->isClick && item->GetNode()->LocalScale().x > 0.99f) return item;
+        return nullptr;
+    }
+    double Now() const { return world.GetClock().GameTime(); }
+
+    BoardPanel* panel = nullptr;
+};
+
+// Picking a block up and letting it go each give one light haptic while vibration is on, none while it
+// is off; the right drop plays the placement sound only while sound is on. The parameter: both on.
+class PickUpFeedbackTest : public FeedbackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PickUpFeedbackTest, PickUpAndReleaseGiveAHapticEachAndThePlacementItsSound) {
+    const bool on = GetParam();
+    PlayerData player;
+    player.IsVibration = on;
+    player.IsSound = on;
+    Play(player);
+    Quiet();
+    BlockItem* item = TrayBlock();
+    ASSERT_NE(item, nullptr);
+    engine::InputState& input = world.GetInput();
+    const int before = engine::Haptics::RequestCount();
+    input.QueuePointerDown(ScreenOf(item->GetNode()->Position()));
+    Frames(1);
+    ASSERT_EQ(TouchManager::Instance()->mDragTransform, item);
+    EXPECT_EQ(engine::Haptics::RequestCount(), before + (on ? 1 : 0)) << "pick-up";
+    input.QueuePointerUp(input.PointerPosition());
+    Frames(1);
+    EXPECT_EQ(engine::Haptics::RequestCount(), before + (on ? 2 : 0)) << "release";
+    Frames(10);
+    Quiet();
+
+    ASSERT_TRUE(RunUntil([&] { return TrayBlock() != nullptr; }, 60));
+    item = TrayBlock();
+    ASSERT_TRUE(DragBlockHome(item));
+    ASSERT_TRUE(item->IsFixed());
+    EXPECT_EQ(ShortSound(), on ? "zhengque.wav" : "") << "the placement sound";
+}
+
+INSTANTIATE_TEST_SUITE_P(VibrationAndSound, PickUpFeedbackTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// Every HUD button gives a light haptic and the click sound; the skip gives neither. A free hint is
+// counted down and saved at once.
+TEST_F(FeedbackTest, HudButtonsGiveAHapticAndAClickButTheSkipNeither) {
+    struct Case {
+        const char* button;
+        bool feedback;
+    } cases[] = {{"btn_Hint", true}, {"btn_Setting", true}, {"btn_Retry", true}, {"btn_Skip", false}};
+    PlayerData player;
+    player.TipCount = 2;
+    Play(player);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Frames(70);  // past the hint's and the retry's one-second locks
+        Quiet();
+        const int before = engine::Haptics::RequestCount();
+        engine::Button* button = nullptr;
+        const std::string name = c.button;
+        if (name == "btn_Hint") button = panel->btn_Hint.Get();
+        if (name == "btn_Setting") button = panel->btn_Setting.Get();
+        if (name == "btn_Retry") button = panel->btn_Retry.Get();
+        if (name == "btn_Skip") button = panel->btn_Skip.Get();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return !Board()->CurrentBlockItems.empty() && TrayBlock(); }, 120));
+        TapUI(button->GetNode());
+        EXPECT_EQ(engine::Haptics::RequestCount(), before + (c.feedback ? 1 : 0));
+        EXPECT_EQ(ShortSound(), c.feedback ? "anniu.wav" : "");
+        if (name == "btn_Hint") {
+            EXPECT_EQ(Root()->GetPlayerData().TipCount, 1);
+            EXPECT_EQ(LoadPlayerData().TipCount, 1) << "a free hint is saved as spent";
+        }
+        if (name == "btn_Setting") TapUI(panel->btn_Setting->GetNode());  // folded away again
+        if (name == "btn_Skip") EXPECT_EQ(Stat("Reward_LevelSkip_Try", 4), 1);
+    }
+}
+
+// The sound switch stops the music and saves; switched back on, the music plays again, looping.
+TEST_F(FeedbackTest, TheSoundSwitchStopsAndRestartsTheLoopingMusic) {
+    Play(PlayerData{});
+    EXPECT_EQ(Music(), "bgmusic.mp3");
+    EXPECT_TRUE(AudioManager::Instance()->BackgroundSource()->Loop());
+    TapUI(panel->btn_Setting->GetNode());
+    Frames(40);
+    TapUI(panel->btn_Sound->GetNode());
+    EXPECT_FALSE(Root()->GetPlayerData().IsSound);
+    EXPECT_FALSE(LoadPlayerData().IsSound);
+    Frames(3 * 60);  // past any fade
+    EXPECT_EQ(Music(), "");
+    TapUI(panel->btn_Sound->GetNode());
+    EXPECT_TRUE(LoadPlayerData().IsSound);
+    Frames(2);
+    EXPECT_EQ(Music(), "bgmusic.mp3");
+    EXPECT_TRUE(AudioManager::Instance()->BackgroundSource()->Loop());
+}
+
+// With no free hint left the hint plays the rewarded ad and the hint comes with its reward.
+TEST_F(FeedbackTest, APaidHintPlaysItsAdAndTheRewardGivesTheHint) {
+    PlayerData player;
+    player.TipCount = 0;
+    Play(player);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return SDKFacade::Instance()->AdNetwork().IsRewardedAdReady(
+                SDKFacade::Instance()->RewardedAdUnitId());
+        },
+        120));
+    TapUI(panel->btn_Hint->GetNode());
+    EXPECT_EQ(Stat("Reward_LevelTips_Try", 4), 1);
+    EXPECT_TRUE(SDKFacade::Instance()->AdNetwork().IsShowingFullScreenAd());
+    ASSERT_TRUE(RunUntil([&] { return Stat("Level_Tips", 4) == 1; }, 60));
+    EXPECT_EQ(Root()->GetPlayerData().TipCount, 0);
+}
+
+// A retry enters the level again: "Level_Enter" every time, "Once_Enter" only the first time. The
+// banner is up from the level's entry on.
+TEST_F(FeedbackTest, ARetrySendsTheEnterEventAgainButNotTheOnceOnlyOne) {
+    Play(PlayerData{});
+    EXPECT_TRUE(SDKFacade::Instance()->AdNetwork().IsBannerVisible());
+    TapUI(panel->btn_Retry->GetNode());
+    EXPECT_EQ(Stat("Level_Enter", 4), 2);
+    EXPECT_EQ(Stat("Once_Enter", 4), 1);
+    EXPECT_EQ(Stat("Level_Start", 4), 2);
+    EXPECT_EQ(Stat("Once_Start", 4), 1);
+}
+
+// A cleared wave: praise and the success sound at once, the next wave 0.75 s later. The last wave:
+// the board panel goes 0.5 s after the level completes, the level-complete screen comes at 4 s.
+TEST_F(FeedbackTest, ThePauseBetweenWavesAndTheLevelsEndFallDueOnTheirFrames) {
+    Play(PlayerData{});
+    double praisedAt = -1, dealtAt = -1;
+    EventCenter::AddListener("Event_ShowPraise", CallBack<>::Bind(this, "praise", [&] {
+                                 if (praisedAt < 0) praisedAt = Now();
+                             }));
+    EventCenter::AddListener("UpdateLevelPrg", CallBack<int>::Bind(this, "dealt", [&](int index) {
+                                 if (index == 1) dealtAt = Now();
+                             }));
+    for (int guard = 0; guard < 64 && praisedAt < 0; ++guard) {
+        ASSERT_TRUE(RunUntil([&] { return TrayBlock() != nullptr || praisedAt >= 0; }, 5 * 60));
+        if (praisedAt < 0 && TrayBlock()) DragBlockHome(TrayBlock());
+    }
+    ASSERT_GE(praisedAt, 0);
+    EXPECT_EQ(ShortSound(), "success.mp3");
+    ASSERT_TRUE(RunUntil([&] { return dealtAt >= 0; }, 120));
+    EXPECT_GE(dealtAt - praisedAt, 0.75 - 1e-6) << "dealt a frame early or more";
+    EXPECT_LT(dealtAt - praisedAt, 0.75 + kFrame + 1e-6) << "dealt a frame late or more";
+
+    // The rest by the skip (the reward pays at once); the level completes when the last block settles.
+    Frames(40);
+    TapUI(panel->btn_Skip->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return Stat("Level_Complete", 4) == 1; }, 10 * 60));
+    const double endAt = Now();
+    double closedAt = -1, finishedAt = -1;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (closedAt < 0 && !UIManager::Instance()->IsShown(BoardPanel::PanelName)) closedAt = Now();
+            if (finishedAt < 0 && UIManager::Instance()->IsShown(FinishedPanel::PanelName))
+                finishedAt = Now();
+            return finishedAt >= 0;
+        },
+        6 * 60));
+    EXPECT_GE(closedAt - endAt, 0.5 - 1e-6);
+    EXPECT_LT(closedAt - endAt, 0.5 + kFrame + 1e-6);
+    EXPECT_GE(finishedAt - endAt, 4.0 - 1e-6);
+    EXPECT_LT(finishedAt - endAt, 4.0 + kFrame + 1e-6);
+}
+
+}  // namespace
