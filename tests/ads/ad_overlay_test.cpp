@@ -7,6 +7,7 @@
 #include "ads/ad_overlay.h"
 #include "ads/sdk_facade.h"
 #include "engine/scene/node.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "support/game_fixture.h"
@@ -194,6 +195,10 @@ TEST_F(AdOverlayTest, BannerIsAStripAlongTheBottomEdge) {
     EXPECT_NEAR(corners[0].y, 0.0f, 0.5f);
     EXPECT_NEAR(corners[2].x, 1080.0f, 0.5f);
     EXPECT_NEAR(corners[2].y, AdOverlay::kBannerHeight, 0.5f);
+    // In the background colour the ad service asked for: opaque white.
+    auto* strip = overlay->BannerNode()->GetComponent<engine::Image>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->color, glm::vec4(1.0f));
 }
 
 TEST(AdPresentationNames, ParseTheCommandLineWords) {
