@@ -224,6 +224,7 @@ void BoardPanel::OnDestroy() {
 }
 
 void BoardPanel::Update() {
+    FollowScreenSize();
     if (DevKeysEnabled() && GetWorld().GetInput().KeyPressed(engine::Key::Right)) ShowPraise();
 
     LevelFlow* flow = LevelFlow::Instance();
@@ -453,7 +454,18 @@ void BoardPanel::CloseGuide() {
         tw.Kill();
     }
     tw = engine::SequenceHandle();
+    guide_.kind = Guide::None;
     if (engine::Node* hand = NodeOf(img_Hand.Get()); hand && hand->ActiveSelf()) hand->SetActive(false);
+}
+
+void BoardPanel::FollowScreenSize() {
+    const engine::Screen& screen = GetWorld().GetScreen();
+    if (guide_.kind == Guide::None || (screen.width == guide_.width && screen.height == guide_.height))
+        return;
+    if (guide_.kind == Guide::Drag)
+        GuideHand(guide_.from, guide_.to);
+    else
+        GuideHand();
 }
 
 void BoardPanel::GuideHandFromTo(const Vector3& pos1, const Vector3& pos2) {
@@ -479,6 +491,8 @@ void BoardPanel::GuideHand(const Vector3& pos1, const Vector3& pos2) {
              .Append(engine::Tweens::LocalMove(hand, {p2.x, p2.y, 0.0f}, 1.0f))
              .Append(engine::Tweens::Scale(hand, 1.0f, 0.25f))
              .SetLoops(-1);
+    const engine::Screen& screen = GetWorld().GetScreen();
+    guide_ = {Guide::Drag, pos1, pos2, screen.width, screen.height};
 }
 
 void BoardPanel::GuideHand() {
@@ -495,6 +509,8 @@ void BoardPanel::GuideHand() {
              .Append(engine::Tweens::Scale(hand, 0.8f, 0.75f))
              .Append(engine::Tweens::Scale(hand, 0.6f, 0.75f))
              .SetLoops(-1);
+    const engine::Screen& screen = GetWorld().GetScreen();
+    guide_ = {Guide::Hint, Vector3(0.0f), Vector3(0.0f), screen.width, screen.height};
 }
 
 void BoardPanel::OnClickTipsBtn() {

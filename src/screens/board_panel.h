@@ -124,6 +124,18 @@ class BoardPanel : public BasePanel {
     void ClickFeedback();
     void LayOutMarks();
     int LevelId() const;
+    // Lays the shown guide out again when the screen's size changed since it was laid out.
+    void FollowScreenSize();
+
+    // The guide shown and the screen size it was laid out for: its canvas points come from the view,
+    // so a resize or a rotation lays it out again.
+    enum class Guide { None, Drag, Hint };
+    struct ShownGuide {
+        Guide kind = Guide::None;
+        Vector3 from{0.0f}, to{0.0f};  // the drag's world positions
+        int width = 0, height = 0;
+    };
+    ShownGuide guide_;
 
     struct ButtonHook {
         engine::Ref<engine::Button> button;
