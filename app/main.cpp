@@ -385,6 +385,8 @@ int RunWindowWithVideo(const Options& options) {
 #else
     engine::FrameLoopOptions loop;
     loop.frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
+    // A screenshot run is on the simulated clock: nothing is gained by waiting for the display.
+    loop.paceToDisplay = options.screenshot.empty();
     engine::RunFrameLoop(world, window, loop);
     return finish();
 #endif

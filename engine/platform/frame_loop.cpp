@@ -34,7 +34,7 @@ FrameWait NextFrameWait(const FrameLoopOptions& options, bool paced, double inte
 
 FrameLoopStats RunFrameLoop(World& world, Window& window, const FrameLoopOptions& options) {
     FrameLoopStats stats;
-    const bool paced = !window.IsOffscreen();
+    const bool paced = options.paceToDisplay && !window.IsOffscreen();
     double rate = options.refreshRate > 0.0 ? options.refreshRate : window.RefreshRate();
     if (!(rate > 0.0)) rate = 60.0;
     const double interval = 1.0 / rate;

@@ -8,6 +8,10 @@ class Window;
 struct FrameLoopOptions {
     // Frames to run, then return; 0 runs until the user quits.
     int frames = 0;
+    // Pace frames to the display (a still world sleeps, a running one waits out the refresh interval).
+    // Off, frames run back to back, as they always do offscreen: for a run on a simulated clock, whose
+    // game time does not follow real time.
+    bool paceToDisplay = true;
     // Sleep while the world is still (no change on screen, nothing running, no input) until the next
     // event or the next wake the world was asked for.
     bool sleepWhenStill = true;
@@ -47,7 +51,7 @@ struct FrameLoopStats {
 // The window's frame loop: pump events, step the world (its render phase draws and shows the frame when
 // something changed), then pace: a still world sleeps until an event or its next wake; a running one
 // waits out the rest of the refresh interval unless the swap already waited for the display. Offscreen
-// windows are never paced: their frames run back to back. Returns once the user quits or after
+// windows, and loops told not to pace, run their frames back to back. Returns once the user quits or after
 // options.frames frames.
 FrameLoopStats RunFrameLoop(World& world, Window& window, const FrameLoopOptions& options = {});
 
