@@ -118,18 +118,27 @@ bool Window::Open(World& world, const WindowOptions& options) {
     if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
 #endif
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // A fullscreen window is made at the desktop's size: where no window manager acts on the fullscreen
+    // request (a bare X server) the window would keep its windowed size while SDL reports the desktop's,
+    // and every frame would be drawn for a surface larger than the one shown.
+    WindowOptions sized = options;
+    SDL_DisplayMode desktop;
+    if (options.fullscreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        sized.width = desktop.w;
+        sized.height = desktop.h;
+    }
 
     if (options.msaaSamples == WindowOptions::kAutoMsaa) {
         // Whether multisampling is cheap depends on who rasterises, which only a context can tell: open
         // hidden without it, and open again with it on a GPU.
-        if (!CreateWindowAndContext(options, flags | SDL_WINDOW_HIDDEN, 0))
+        if (!CreateWindowAndContext(sized, flags | SDL_WINDOW_HIDDEN, 0))
             return fail("no OpenGL ES 3.0 window");
         if (!software_) {
             SDL_GL_DeleteContext(context_);
             SDL_DestroyWindow(window_);
             context_ = nullptr;
             window_ = nullptr;
-            if (!CreateWindowAndContext(options, flags, 4) && !CreateWindowAndContext(options, flags, 0))
+            if (!CreateWindowAndContext(sized, flags, 4) && !CreateWindowAndContext(sized, flags, 0))
                 return fail("no OpenGL ES 3.0 window");
         } else {
             SDL_ShowWindow(window_);
@@ -137,8 +146,8 @@ bool Window::Open(World& world, const WindowOptions& options) {
     } else {
         // Multisampling first, then without: some drivers refuse the multisampled configuration outright.
         const int samples = std::max(options.msaaSamples, 0);
-        if (!CreateWindowAndContext(options, flags, samples) &&
-            (samples == 0 || !CreateWindowAndContext(options, flags, 0)))
+        if (!CreateWindowAndContext(sized, flags, samples) &&
+            (samples == 0 || !CreateWindowAndContext(sized, flags, 0)))
             return fail("no OpenGL ES 3.0 window");
     }
     SDL_GL_MakeCurrent(window_, context_);
