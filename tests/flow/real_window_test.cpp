@@ -2,8 +2,10 @@
 // 540 x 960 and, as soon as it is mapped, xdotool turns it to a 1280 x 800 landscape window; the bot must
 // then complete level 1 through the input path, and the last frame must be drawn at the new size with
 // the banner kept to the centred play area. Fullscreen on a 1920 x 1080 landscape screen: the frame
-// covers the screen with the play area centred. Skipped where Xvfb or xdotool is missing. (The resize in
-// the middle of a drag, and a rotation in the middle of a level, are played in window_shapes_test.cpp.)
+// covers the screen with the play area centred. And levels 1 and 64 opened in a real window of each shape
+// of the list, their frames kept beside the other screenshots. Skipped where Xvfb or xdotool is missing. (The
+// resize in the middle of a drag, and a rotation in the middle of a level, are played in
+// window_shapes_test.cpp.)
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,10 +130,12 @@ class RealWindowTest : public ::testing::Test {
         auto paper = [](Rgba c) { return c.r > 235 && c.g > 235 && c.b > 225; };
         auto painted = [](Rgba c) { return std::max({c.r, c.g, c.b}) > 40; };
         const int bannerRow = h_ - 15;
-        const int areaLeft = (w_ - h_ * 9 / 16) / 2, areaRight = w_ - areaLeft;
+        const int areaLeft = std::max(0, (w_ - h_ * 9 / 16) / 2), areaRight = w_ - areaLeft;
         EXPECT_TRUE(paper(At(areaRight - 10, bannerRow))) << "banner at the play area's bottom";
-        EXPECT_FALSE(paper(At(areaLeft - 20, bannerRow))) << "left of the play area";
-        EXPECT_FALSE(paper(At(areaRight + 20, bannerRow))) << "right of the play area";
+        if (areaLeft > 40) {  // a screen wider than 9:16
+            EXPECT_FALSE(paper(At(areaLeft - 20, bannerRow))) << "left of the play area";
+            EXPECT_FALSE(paper(At(areaRight + 20, bannerRow))) << "right of the play area";
+        }
         for (const auto& [x, y] :
              {std::pair{10, 10}, {w_ - 10, 10}, {10, h_ - 10}, {w_ - 10, h_ - 10}, {w_ / 2, h_ / 2}})
             EXPECT_TRUE(painted(At(x, y))) << "the frame is painted at " << x << ", " << y;
@@ -174,3 +179,54 @@ TEST_F(RealWindowTest, FullscreenOnALandscapeScreenCoversItWithThePlayAreaCentre
     ASSERT_EQ(h_, 1080);
     ExpectPlayAreaLayout();
 }
+
+struct WindowShape {
+    int level, width, height;
+};
+
+void PrintTo(const WindowShape& s, std::ostream* os) {
+    *os << "level " << s.level << " at " << s.width << "x" << s.height;
+}
+
+class RealWindowShapeTest : public RealWindowTest, public ::testing::WithParamInterface<WindowShape> {};
+
+// Each window shape of the list, opened as a real window: the frame is drawn at the window's size with the
+// banner in the play area (level 1 in play with its first wave, level 64 waiting for its start button).
+TEST_P(RealWindowShapeTest, OpensAtTheShapeWithThePlayAreaLaidOut) {
+    const WindowShape s = GetParam();
+    Xvfb server("2600x2400x24");
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    ASSERT_EQ(Run(server, "--size " + size + " --level " + std::to_string(s.level) + " --frames 230"), 0)
+        << output_;
+    ASSERT_TRUE(LoadShot()) << Shot();
+    ASSERT_EQ(w_, s.width);
+    ASSERT_EQ(h_, s.height);
+    ExpectPlayAreaLayout();
+    const std::filesystem::path keep = std::filesystem::path(CUBEFILL_SCREENSHOT_DIR) /
+                                       ("xvfb-level" + std::to_string(s.level) + "-" + size + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(keep.parent_path(), ec);
+    std::filesystem::copy_file(Shot(), keep, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+std::vector<WindowShape> WindowShapes() {
+    std::vector<WindowShape> shapes;
+    for (int level : {1, 64})
+        for (const auto& [w, h] : {std::pair{360, 780},
+                                   {540, 960},
+                                   {1080, 2340},
+                                   {768, 1024},
+                                   {1280, 800},
+                                   {1920, 1080},
+                                   {2560, 1080}})
+            shapes.push_back({level, w, h});
+    return shapes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RealWindowShapeTest, ::testing::ValuesIn(WindowShapes()),
+                         [](const auto& info) {
+                             return "level" + std::to_string(info.param.level) + "_" +
+                                    std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
