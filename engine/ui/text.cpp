@@ -97,6 +97,28 @@ void Text::BuildMesh(std::vector<UIVertex>& out) {
     }
 }
 
+void Text::BuildOutlineMesh(std::vector<UIVertex>& out) {
+    if (outlineWidth <= 0.0f || outlineColor.a <= 0.0f) return;
+    std::vector<UIVertex> glyphs;
+    BuildMesh(glyphs);
+    // Eight directions: round enough at the widths a label uses.
+    constexpr float kDiagonal = 0.70710678f;
+    const glm::vec2 directions[] = {{1, 0},
+                                    {-1, 0},
+                                    {0, 1},
+                                    {0, -1},
+                                    {kDiagonal, kDiagonal},
+                                    {-kDiagonal, kDiagonal},
+                                    {kDiagonal, -kDiagonal},
+                                    {-kDiagonal, -kDiagonal}};
+    out.reserve(out.size() + glyphs.size() * 8);
+    for (const glm::vec2& d : directions)
+        for (UIVertex v : glyphs) {
+            v.position += d * outlineWidth;
+            out.push_back(v);
+        }
+}
+
 uint64_t Text::VisualHash() const {
     return VisualHasher()
         .Add(Graphic::VisualHash())
@@ -106,6 +128,11 @@ uint64_t Text::VisualHash() const {
         .Add(alignment)
         .Add(lineSpacing)
         .Add(horizontalOverflow)
+        .Add(outlineWidth)
+        .Add(outlineColor.r)
+        .Add(outlineColor.g)
+        .Add(outlineColor.b)
+        .Add(outlineColor.a)
         .Value();
 }
 

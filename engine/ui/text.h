@@ -24,6 +24,10 @@ class Text : public Graphic {
     TextAnchor alignment = TextAnchor::UpperLeft;
     float lineSpacing = 1.0f;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    // An outline drawn under the glyphs, outlineWidth canvas units wide (0: none), so a label keeps its
+    // contrast over any background.
+    glm::vec4 outlineColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float outlineWidth = 0.0f;
 
     static void SetDefaultFont(Font* font);
     static Font* DefaultFont();
@@ -39,6 +43,8 @@ class Text : public Graphic {
     float PreferredHeight();
 
     void BuildMesh(std::vector<UIVertex>& out) override;
+    // The outline's quads: the glyphs' quads repeated at offsets around them; nothing without an outline.
+    void BuildOutlineMesh(std::vector<UIVertex>& out);
     uint64_t VisualHash() const override;
 
   private:

@@ -126,7 +126,7 @@ void RegisterUIComponents() {
         [](Text& t, const json& f, TemplateBinder& binder) {
             jf::OnlyKeys(f,
                          {"color", "raycastTarget", "text", "font", "fontSize", "alignment", "lineSpacing",
-                          "horizontalOverflow"},
+                          "horizontalOverflow", "outlineColor", "outlineWidth"},
                          "Text");
             ReadGraphic(t, f);
             t.text = jf::StringOr(f, "text", t.text);
@@ -135,6 +135,8 @@ void RegisterUIComponents() {
             t.alignment = EnumOr(f, "alignment", kAnchors, t.alignment, "Text");
             t.lineSpacing = jf::FloatOr(f, "lineSpacing", t.lineSpacing);
             t.horizontalOverflow = EnumOr(f, "horizontalOverflow", kWrapModes, t.horizontalOverflow, "Text");
+            t.outlineWidth = jf::FloatOr(f, "outlineWidth", t.outlineWidth);
+            t.outlineColor = jf::ColorOr(f, "outlineColor", t.outlineColor);
         },
         [](const Text& t, json& f) {
             WriteGraphic(t, f);
@@ -144,6 +146,10 @@ void RegisterUIComponents() {
             f["alignment"] = kAnchors[static_cast<size_t>(t.alignment)];
             f["lineSpacing"] = t.lineSpacing;
             f["horizontalOverflow"] = kWrapModes[static_cast<size_t>(t.horizontalOverflow)];
+            if (t.outlineWidth > 0.0f) {
+                f["outlineWidth"] = t.outlineWidth;
+                f["outlineColor"] = jf::Vec4(t.outlineColor);
+            }
         });
 
     ComponentRegistry::Register<Button>(

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/block_item.h"
+#include "board/board_keys.h"
 #include "board/map_manager.h"
 #include "core/event_center.h"
 #include "engine/camera/camera.h"
@@ -11,12 +12,14 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/ray.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/ui_raycast.h"
 #include "flow/game_host.h"
 #include "flow/level_flow.h"
+#include "resources/resource_manager.h"
 #include "save/player_data.h"
 
 namespace cubefill {
@@ -33,6 +36,9 @@ constexpr float kLiftCells = 1.5f;
 // However far the finger jumps, the block catches up within this time.
 constexpr float kFollowSeconds = 0.05f;
 constexpr float kHoverHeight = 0.1f;
+// A dark frame around every cube of the dragged block, so it shows over markers of its own colour.
+constexpr const char* kOutlineMaterial = "Assets_puzzle/Models/Materials/Base/marker_ring";
+constexpr float kOutlineScale = 1.14f;  // of a cube: the frame's width is 0.07 of a cell on each side
 
 // Where the pointer's ray meets the plane the dragged block hovers in.
 Vector3 PointerOnBoard(const engine::Camera& camera, const glm::vec2& pointer) {
@@ -87,7 +93,10 @@ void TouchManager::OnApplicationFocus(bool /*hasFocus*/) {
 }
 
 void TouchManager::DropStaleBlock() {
-    if (mDragTransform && mDragTransform->Uses() != dragUses_) mDragTransform = nullptr;
+    if (mDragTransform && mDragTransform->Uses() != dragUses_) {
+        mDragTransform = nullptr;
+        HideOutline();
+    }
 }
 
 void TouchManager::Update() {
@@ -158,6 +167,7 @@ void TouchManager::OnClickEnter() {
     screenPoint = camera->WorldToScreenPoint(targetPos);
     offset = targetPos - PointerOnBoard(*camera, pointer);
     block->IsVerify = true;
+    ShowOutline(block);
 
     const float s = node->LocalScale().x / node->LossyScale().x;
     engine::Tweens::Scale(node, s, 0.1f);
@@ -201,6 +211,7 @@ void TouchManager::Move() {
     }
     const float step = std::max(base, followSpeed_) * GetWorld().GetClock().DeltaTime();
     node->SetPosition(MoveTowards(node->Position(), targetPos, step));
+    FollowOutline();
 }
 
 void TouchManager::OnClickExit() {
@@ -208,11 +219,56 @@ void TouchManager::OnClickExit() {
     BlockItem* block = mDragTransform;
     if (!block) return;
     block->IsVerify = false;
+    HideOutline();
     block->Reset(startPos);
     mDragTransform = nullptr;
     LevelFlow* flow = LevelFlow::Instance();
     if (flow && flow->Board()) flow->Board()->HideContour();
     GameHost::Haptic(engine::HapticFeedback::LightImpact);
+}
+
+void TouchManager::ShowOutline(BlockItem* block) {
+    HideOutline();
+    LevelFlow* flow = LevelFlow::Instance();
+    MapManager* board = flow ? flow->Board() : nullptr;
+    if (!board || !block) return;
+    auto* material = ResourceManager::Instance()->LoadResource<engine::Material>(kOutlineMaterial);
+    if (!material) return;
+    engine::Node* node = block->GetNode();
+    for (size_t i = 0; i < node->ChildCount(); ++i) {
+        engine::Node* frame = board->GetNode(board_keys::kCube, material);
+        if (!frame) continue;
+        if (auto* renderer = frame->GetComponent<engine::MeshRenderer>()) renderer->castShadows = false;
+        // Under the touch input's own node: clearing the board (a retry mid-drag) leaves it to us.
+        frame->SetParent(GetNode(), false);
+        outline_.push_back(frame);
+    }
+    FollowOutline();
+}
+
+void TouchManager::FollowOutline() {
+    BlockItem* block = mDragTransform;
+    if (!block || outline_.empty()) return;
+    engine::Node* node = block->GetNode();
+    // Just below each cube and a little wider: from above only its rim shows.
+    for (size_t i = 0; i < outline_.size() && i < node->ChildCount(); ++i) {
+        engine::Node* cube = node->GetChild(i);
+        const float s = cube->LossyScale().x;
+        outline_[i]->SetPosition(cube->Position() - Vector3(0.0f, 0.12f * s, 0.0f));
+        outline_[i]->SetLocalScale({kOutlineScale * s, 0.9f * s, kOutlineScale * s});
+    }
+}
+
+void TouchManager::HideOutline() {
+    LevelFlow* flow = LevelFlow::Instance();
+    MapManager* board = flow ? flow->Board() : nullptr;
+    for (size_t i = outline_.size(); i-- > 0;) {
+        engine::Node* frame = outline_[i];
+        frame->SetLocalScale(Vector3(1.0f));
+        if (auto* renderer = frame->GetComponent<engine::MeshRenderer>()) renderer->castShadows = true;
+        if (board) board->PushNode(frame);
+    }
+    outline_.clear();
 }
 
 }  // namespace cubefill

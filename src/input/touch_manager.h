@@ -3,6 +3,8 @@
 #include "core/common_tools.h"
 #include "core/component_singleton.h"
 
+#include <vector>
+
 namespace engine {
 class Node;
 }
@@ -51,10 +53,15 @@ class TouchManager : public ComponentSingleton<TouchManager> {
     void OnClickEnter();
     void TouchMove();
     void OnClickExit();
+    // The dragged block's dark frame: one pooled cube under each of its cubes, following them.
+    void ShowOutline(BlockItem* block);
+    void FollowOutline();
+    void HideOutline();
 
     int dragUses_ = 0;            // the dragged item's Uses() at pick-up
     Vector3 followTarget_{0.0f};  // the target the follow speed was set for
     float followSpeed_ = 0.0f;
+    std::vector<engine::Node*> outline_;
 };
 
 }  // namespace cubefill

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,20 @@ TEST_F(BoardPanelTest, PraiseShowsOneOfTheTextsAndHidesWhenDone) {
     EXPECT_GT(panel->txt_Praise->GetNode()->LocalScale().x, 1.05f);
     Frames(55);
     EXPECT_FALSE(Shown(panel->txt_Praise.Get()));
+
+    // Outlined in a dark colour: the text meets the outline, not the background behind it, at a
+    // contrast of at least 4.5:1 whatever the background.
+    const engine::Text& label = *panel->txt_Praise.Get();
+    EXPECT_GE(label.outlineWidth, 4.0f);
+    const auto luminance = [](glm::vec4 c) {
+        const auto lin = [](float v) {
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    const float text = luminance(label.color), outline = luminance(label.outlineColor);
+    EXPECT_GE((std::max(text, outline) + 0.05f) / (std::min(text, outline) + 0.05f), 4.5f);
+    EXPECT_EQ(label.outlineColor.a, 1.0f);
 }
 
 TEST_F(BoardPanelTest, GuideHandLoopsFromTheTrayBlockToTheBoard) {

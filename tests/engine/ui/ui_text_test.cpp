@@ -408,6 +408,32 @@ TEST_F(TextComponent, TextReachesTheDrawListWithItsAtlas) {
     }
 }
 
+TEST_F(TextComponent, AnOutlineIsDrawnFirstInItsColourAroundTheGlyphs) {
+    Text* t = MakeText("AB", {400, 100});
+    t->font = &font;
+    t->color = {1.0f, 0.85f, 0.3f, 0.5f};
+    const uint64_t plain = t->VisualHash();
+    t->outlineColor = {0.1f, 0.1f, 0.3f, 1.0f};
+    t->outlineWidth = 4.0f;
+    EXPECT_NE(t->VisualHash(), plain) << "an outline changes what is drawn";
+    auto items = CollectDrawList(canvas);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].graphic, t);
+    EXPECT_EQ(items[1].graphic, t);
+    EXPECT_EQ(items[0].color, glm::vec4(0.1f, 0.1f, 0.3f, 0.5f)) << "outline colour, the text's opacity";
+    EXPECT_EQ(items[1].color, t->color);
+    EXPECT_EQ(items[0].fontAtlas, t->Atlas());
+    ASSERT_EQ(items[1].vertices.size(), 12u);
+    ASSERT_EQ(items[0].vertices.size(), 8u * 12u) << "the glyphs eight times, around them";
+    // The first copy is the glyphs moved right by the width (canvas units are screen pixels here).
+    for (size_t i = 0; i < 12; ++i) {
+        EXPECT_NEAR(items[0].vertices[i].position.x - items[1].vertices[i].position.x, 4.0f, 1e-3f);
+        EXPECT_EQ(items[0].vertices[i].uv, items[1].vertices[i].uv);
+    }
+    t->outlineWidth = 0.0f;
+    EXPECT_EQ(CollectDrawList(canvas).size(), 1u) << "no width, no outline";
+}
+
 TEST_F(TextComponent, AFontThatIsNotAFontDrawsNothing) {
     Font broken("broken.ttf", std::vector<uint8_t>(64, 7));
     Text* t = MakeText("Hello", {400, 100});
