@@ -8,6 +8,7 @@
 
 #include "board/block_item.h"
 #include "board/board_keys.h"
+#include "board/marker_ring.h"
 #include "core/common_tools.h"
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
@@ -169,6 +170,7 @@ void MapManager::CreateFloor(const Point& cell, const Vector3& position, const s
         if (auto* r = stud->GetComponent<engine::MeshRenderer>()) r->castShadows = false;
         stud->SetParent(plate, false);
         stud->SetLocalPosition({0.0f, 0.0f, 0.0f});
+        FrameMarker(stud, plate);
     }
     floorDict[cell] = plate;
 }

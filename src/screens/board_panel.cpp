@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ads/ad_overlay.h"
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
 #include "board/block_item.h"
@@ -279,6 +280,7 @@ void BoardPanel::OnEnter() {
     SetVibrationIcon();
     SetSoundIcon();
     UpdateTipBtnState();
+    UpdateSkipAdMark();
     isClickTip = true;
     // A store that failed before this panel existed (at start-up) was announced to nobody.
     const bool failing = engine::SettingsStore::Default().IsSaveFailing();
@@ -305,6 +307,17 @@ void BoardPanel::UpdateTipBtnState() {
     if (free && counter)
         if (auto* label = counter->GetComponentInChildren<engine::Text>(true))
             label->text = std::to_string(mPlayerData->TipCount);
+}
+
+void BoardPanel::UpdateSkipAdMark() {
+    // Every skip is paid for by a rewarded ad while ads play; the button says so. With ads shown as
+    // nothing at all the reward comes at once, and there is no ad to mark.
+    engine::Node* skip = NodeOf(btn_Skip.Get());
+    engine::Node* mark = skip ? skip->Find("AdMark") : nullptr;
+    const AdOverlay* overlay = GetWorld().FindFirstActive<AdOverlay>();
+    const bool ads =
+        SDKFacade::Instance()->AdsEnabled() && !(overlay && overlay->Mode() == AdPresentation::None);
+    if (mark && mark->ActiveSelf() != ads) mark->SetActive(ads);
 }
 
 void BoardPanel::PreStartGame() {

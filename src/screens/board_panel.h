@@ -103,6 +103,8 @@ class BoardPanel : public BasePanel {
     void OnLevelSkip();
 
     void UpdateTipBtnState();
+    // The skip button's ad mark shows while a skip plays an ad.
+    void UpdateSkipAdMark();
     // The label the introduction block shows for a level's name.
     static std::string IntroductionText(const std::string& showName);
     // The progress marks now under the stage holder, in order.

@@ -90,6 +90,11 @@ void FinishedPanel::OnEnter() {
     if (txt_LevelId)
         if (engine::Node* parent = txt_LevelId->GetNode()->Parent(); parent && parent != GetNode())
             parent->SetActive(false);
+    // The title says which level was done (the level line under it stays folded away: the gallery
+    // starts right below the title).
+    if (engine::Node* title = GetNode()->Find("CompleteTitle"))
+        if (auto* text = title->GetComponent<engine::Text>())
+            text->text = "LEVEL " + std::to_string(mPlayerData->levelId) + " COMPLETE!";
     stage = 0;
     UpdateContent();
     OnTapBtnClick();

@@ -72,6 +72,14 @@ TEST_F(ReadabilityRenderTest, FloorMarkersAndTheDraggedBlockAreFramedInDark) {
         }
     }
     ASSERT_GT(white, 3);
+    // Only markers that do not stand out by themselves are framed: black ones are not.
+    for (const auto& [cell, floor] : board->floorDict) {
+        const std::string& name = board->CellMaterialName(cell);
+        engine::Node* ring = floor->GetChild(0)->Find("ring");
+        ASSERT_NE(ring, nullptr);
+        if (name == "ZS_bai" || name == "ZS_fen") EXPECT_TRUE(ring->ActiveSelf()) << name;
+        if (name == "ZS_hei") EXPECT_FALSE(ring->ActiveSelf()) << name;
+    }
     EXPECT_GE(worst, 3.0) << "the ring of a white marker against the floor";
 
     // Picked up and held over the picture: a dark frame under every cube, following it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_overlay.h"
 #include "board/map_manager.h"
 #include "core/event_center.h"
 #include "engine/anim/animation.h"
@@ -277,6 +278,21 @@ TEST_F(BoardPanelTest, FailedSaveShowsAOneLineNoticeForAWhile) {
     EXPECT_EQ(panel->txt_SaveFailed->text, "Progress could not be saved");
     Frames(200);
     EXPECT_FALSE(Shown(panel->obj_SaveFailed.Get()));
+}
+
+TEST_F(BoardPanelTest, TheSkipButtonCarriesAnAdMarkWhileASkipPlaysAnAd) {
+    PlayLevel(2);
+    BoardPanel* panel = Panel();
+    engine::Node* mark = panel->btn_Skip->GetNode()->Find("AdMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->ActiveInHierarchy()) << "a skip plays a rewarded ad";
+    // Ads shown as nothing: the skip's reward comes at once, no ad to mark.
+    if (AdOverlay* overlay = world.FindFirstActive<AdOverlay>())
+        overlay->Attach(SDKFacade::Instance(), AdPresentation::None);
+    else
+        ASSERT_NE(InstallAdPresenter(AdPresentation::None), nullptr);
+    panel->OnEnter();
+    EXPECT_FALSE(mark->ActiveSelf());
 }
 
 TEST_F(BoardPanelTest, PraiseShowsOneOfTheTextsAndHidesWhenDone) {

@@ -2,6 +2,7 @@
 // review prompt show, and what an allowed interstitial holds back.
 #include <gtest/gtest.h>
 
+#include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "screens/board_panel.h"
@@ -59,6 +60,15 @@ TEST_F(FinishedPanelTest, LevelSixAsksForAReviewHalfASecondAfterTheNextButton) {
     EXPECT_EQ(Root()->AppReviewNode(), nullptr);
     Frames(30);
     EXPECT_NE(Root()->AppReviewNode(), nullptr);
+}
+
+TEST_F(FinishedPanelTest, TheTitleNamesTheLevelDone) {
+    FinishedPanel* panel = Finish(12, false);
+    ASSERT_NE(panel, nullptr);
+    engine::Node* title = panel->GetNode()->Find("CompleteTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->ActiveInHierarchy());
+    EXPECT_EQ(title->GetComponent<engine::Text>()->text, "LEVEL 12 COMPLETE!");
 }
 
 TEST_F(FinishedPanelTest, LevelTwelveAsksForNoReview) {
