@@ -13,6 +13,7 @@
 #include "core/dev_mode.h"
 #include "engine/audio/audio_device.h"
 #include "engine/core/log.h"
+#include "engine/core/safe_file.h"
 #include "engine/engine_components.h"
 #include "engine/platform/application.h"
 #include "engine/platform/frame_loop.h"
@@ -85,6 +86,29 @@ std::string DefaultDataFolder(const char* argv0) {
 void ReportMissingData() {
     std::fprintf(stderr, "cubefill: the game data in %s cannot be read (build it with `make build`)\n",
                  engine::Paths::DataFolder().c_str());
+}
+
+// One game per save folder: a second copy would write its stale progress over the first one's. False
+// (and said) when another copy holds the folder; a folder where no lock can be made (read-only) is
+// played without one, since nothing can be written there either.
+bool LockSaveFolder(engine::FolderLock& lock) {
+    const std::string folder = engine::Paths::SaveFolder();
+    engine::Paths::EnsureFolder(folder);
+    std::string error;
+    switch (lock.Acquire(folder, "cubefill.lock", &error)) {
+        case engine::FolderLock::Result::Locked:
+            return true;
+        case engine::FolderLock::Result::HeldByAnother:
+            std::fprintf(stderr, "cubefill: the game is already running with this save folder (%s)\n",
+                         folder.c_str());
+            return false;
+        case engine::FolderLock::Result::Unavailable:
+            std::fprintf(stderr,
+                         "cubefill: cannot lock the save folder %s (%s); playing on without the lock\n",
+                         folder.c_str(), error.c_str());
+            return true;
+    }
+    return true;
 }
 
 // Marks the end of the first frame on the start-up timeline (after the renderer, when there is one).
@@ -183,7 +207,7 @@ bool StartGame(engine::World& world, const Options& options, Game* game) {
         ReportMissingData();
         return false;
     }
-    if (options.levelGiven) game->root->GetPlayerData().levelId = options.level;
+    if (options.levelGiven) game->root->GetPlayerData().levelId = ClampLevelId(options.level);
 
     // A bot does not wait for ads unless asked to.
     AdPresentation ads = options.autoplay ? AdPresentation::Instant : AdPresentation::Placeholder;
@@ -459,6 +483,8 @@ int main(int argc, char** argv) {
     if (!options.saveDir.empty()) engine::Paths::SetSaveFolder(options.saveDir);
     engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
     if (options.checkContent) return CheckContent();
+    engine::FolderLock saveFolderLock;
+    if (!LockSaveFolder(saveFolderLock)) return 1;
     if (engine::Paths::EnsureFolder(engine::Paths::SaveFolder()))
         engine::Log::AddSink(
             std::make_shared<engine::FileSink>(engine::Paths::SaveFolder() + "/cubefill.log"));

@@ -1,9 +1,15 @@
 #include "engine/core/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "engine/core/safe_file.h"
 
 namespace engine {
 namespace {
@@ -149,17 +155,46 @@ void ConsoleSink::Write(const LogEntry& entry) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-FileSink::FileSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+FileSink::FileSink(const std::string& path, long long maxBytes) : path_(path), maxBytes_(maxBytes) {
+    if (!OpenFile()) std::fprintf(stderr, "cannot write the log %s: %s\n", path_.c_str(), openError_.c_str());
+}
 
 FileSink::~FileSink() {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileSink::OpenFile() {
+    fd_ = OpenRegularFile(path_, O_WRONLY | O_APPEND | O_CREAT, 0644, &openError_);
+    if (fd_ < 0) return false;
+    struct stat info {};
+    size_ = ::fstat(fd_, &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+    return true;
+}
+
+void FileSink::Rotate() {
+    ::close(fd_);
+    fd_ = -1;
+    // rename replaces a link or file at the old name itself, never what a link points to.
+    std::rename(path_.c_str(), (path_ + ".1").c_str());
+    OpenFile();
 }
 
 void FileSink::Write(const LogEntry& entry) {
-    if (!file_) return;
+    if (fd_ < 0) return;
     std::string line = Format(entry, StripRichText(entry.message));
-    std::fprintf(file_, "%s\n", line.c_str());
-    std::fflush(file_);
+    line += '\n';
+    if (size_ > 0 && size_ + static_cast<long long>(line.size()) > maxBytes_) {
+        Rotate();
+        if (fd_ < 0) return;
+    }
+    std::string_view rest(line);
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd_, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // a full disk: the line is lost, the game is not
+        rest.remove_prefix(static_cast<size_t>(written));
+        size_ += written;
+    }
 }
 
 void CaptureSink::Write(const LogEntry& entry) {

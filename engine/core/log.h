@@ -64,15 +64,29 @@ class ConsoleSink : public LogSink {
 };
 
 // Appends plain-text lines to a file; markup is stripped.
+// Appends to a log file of the save folder. The file is opened without following a symbolic link and
+// only when it is a regular file (a FIFO would block the game); otherwise the sink stays closed and says
+// why once on the console. Past maxBytes the file is renamed to "<file>.1" (replacing an older one) and a
+// fresh file started, so the log never grows without bound.
 class FileSink : public LogSink {
   public:
-    explicit FileSink(const std::string& path);
+    static constexpr long long kDefaultMaxBytes = 1ll << 20;
+
+    explicit FileSink(const std::string& path, long long maxBytes = kDefaultMaxBytes);
     ~FileSink() override;
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& OpenError() const { return openError_; }
     void Write(const LogEntry& entry) override;
 
   private:
-    std::FILE* file_ = nullptr;
+    bool OpenFile();
+    void Rotate();
+
+    std::string path_;
+    long long maxBytes_;
+    long long size_ = 0;
+    int fd_ = -1;
+    std::string openError_;
 };
 
 // Keeps every entry in memory; tests read what was logged.

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +26,8 @@ constexpr const char* kOrigin = "SettingsStore";
 constexpr int kBusyTimeoutMs = 200;
 // SQLite's companions of a database file; they belong to whichever file sits at the main path.
 constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
+// What IntegrityProblem returns when the check itself could not run.
+constexpr const char* kNotChecked = "\x01";
 
 bool IsBrokenFileCode(int rc) {
     const int primary = rc & 0xff;
@@ -57,6 +61,29 @@ std::string BrokenFileName(const std::string& path) {
     std::string name = base;
     for (int counter = 2; taken(name); ++counter) name = base + "-" + std::to_string(counter);
     return name;
+}
+
+// Keeps the first column of the first row in the std::string passed as `out`.
+int KeepFirstColumn(void* out, int columns, char** values, char**) {
+    auto* text = static_cast<std::string*>(out);
+    if (text->empty() && columns > 0 && values[0]) *text = values[0];
+    return 0;
+}
+
+// A path as an SQLite file URI: every byte outside the unreserved set percent-encoded.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    const std::string absolute = fs::absolute(path).string();
+    for (unsigned char c : absolute) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    return uri;
 }
 
 void ResetStatement(sqlite3_stmt* statement) {
@@ -125,18 +152,62 @@ bool SettingsStore::Connect() {
 }
 
 SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
+    readOnly_ = false;
     std::error_code ec;
-    const fs::file_status status = fs::status(path_, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
+    // Never followed: a link (even a dangling one) would make SQLite read or create a file outside the
+    // save folder, and a FIFO would block the open for ever.
+    const fs::file_status status = fs::symlink_status(path_, ec);
+    if (fs::is_symlink(status)) {
+        error = "a symbolic link is in its place";
+        return OpenResult::Broken;
+    }
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
         error = fs::is_directory(status) ? "a folder is in its place" : "it is not a regular file";
         return OpenResult::Broken;
     }
-    const int openRc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (!SetAsideOddCompanions()) return OpenResult::Failed;
+    std::string failure;
+    const OpenResult result = OpenReadWrite(error, failure);
+    if (result != OpenResult::Failed) return result;
+    CloseDatabase();
+    // A store that can be read but not written (a read-only folder or disk, a full disk) is still the
+    // player's progress: it is read, and saving says it cannot be done.
+    if (exists && OpenReadOnly()) {
+        ReportFailure("settings store " + path_ + " is read-only (" + failure +
+                      "): progress cannot be saved");
+        return OpenResult::Ok;
+    }
+    CloseDatabase();
+    ReportFailure("cannot open settings store " + path_ + ": " + failure);
+    return OpenResult::Failed;
+}
+
+bool SettingsStore::SetAsideOddCompanions() {
+    for (const char* suffix : kSidecarSuffixes) {
+        const std::string companion = path_ + suffix;
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(companion, ec);
+        if (!fs::exists(status) || fs::is_regular_file(status)) continue;
+        const std::string aside = BrokenFileName(companion);
+        fs::rename(companion, aside, ec);
+        if (ec) {
+            ReportFailure("settings store " + path_ + ": " + companion +
+                          " is not a regular file and cannot be moved aside: " + ec.message());
+            return false;
+        }
+        Log::Error("settings store " + path_ + ": " + companion +
+                       " is not a regular file; moved it aside to " + aside,
+                   kOrigin);
+    }
+    return true;
+}
+
+SettingsStore::OpenResult SettingsStore::OpenReadWrite(std::string& error, std::string& failure) {
+    const int openRc = sqlite3_open_v2(
+        path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (openRc != SQLITE_OK) {
-        ReportFailure("cannot open settings store " + path_ + ": " +
-                      (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc)));
-        CloseDatabase();
+        failure = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc);
         return OpenResult::Failed;
     }
     sqlite3_extended_result_codes(db_, 1);
@@ -146,37 +217,30 @@ SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     // The header and schema are read lazily; these read-only checks find a broken file before the
-    // pragmas below could write to it. The quick check reads every page, so damage past the first page
-    // (which the schema read alone never touches) is found here and not by a later save.
+    // pragmas below could write to it.
     auto fail = [&](int rc) {
         error = sqlite3_errmsg(db_);
         if (IsBrokenFileCode(rc)) return OpenResult::Broken;
-        ReportFailure("cannot open settings store " + path_ + ": " + error);
-        CloseDatabase();
+        failure = error;
         return OpenResult::Failed;
     };
     int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
-    std::string check;
-    auto keepFirstColumn = [](void* out, int columns, char** values, char**) {
-        auto* text = static_cast<std::string*>(out);
-        if (text->empty() && columns > 0 && values[0]) *text = values[0];
-        return 0;
-    };
-    rc = sqlite3_exec(db_, "PRAGMA quick_check(1)", keepFirstColumn, &check, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    if (check != "ok") {
-        for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
-        error = "integrity check: " + check;
+    if (std::string problem = IntegrityProblem(); !problem.empty()) {
+        if (problem == kNotChecked) return fail(sqlite3_extended_errcode(db_));
+        error = problem;
         return OpenResult::Broken;
     }
     if (std::string problem = SchemaProblem(); !problem.empty()) {
         error = problem;
         return OpenResult::Broken;
     }
-
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        failure = "the file cannot be written";
+        return OpenResult::Failed;
+    }
     std::string journalMode;
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", keepFirstColumn, &journalMode, nullptr);
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", KeepFirstColumn, &journalMode, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     if (journalMode != "wal") {
         // Some file systems cannot share memory between processes; the rollback journal is as safe.
@@ -191,15 +255,48 @@ SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (!PrepareStatements()) {
-        ReportFailure("cannot open settings store " + path_ + ": " + sqlite3_errmsg(db_));
-        CloseDatabase();
+        failure = sqlite3_errmsg(db_);
         return OpenResult::Failed;
     }
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        // Stored values stay readable; every save will fail and say so.
-        ReportFailure("settings store " + path_ + " is read-only: values cannot be saved");
-    }
     return OpenResult::Ok;
+}
+
+bool SettingsStore::OpenReadOnly() {
+    // A WAL file needs its shared-memory index, which a read-only folder cannot hold: the second way
+    // reads the main file alone, as the last clean close left it.
+    for (const char* parameter : {"mode=ro", "immutable=1"}) {
+        CloseDatabase();
+        const std::string uri = FileUri(path_) + "?" + parameter;
+        if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) != SQLITE_OK)
+            continue;
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+            continue;
+        // A damaged file that cannot be moved aside is not read as the player's progress.
+        if (!IntegrityProblem().empty() || !SchemaProblem().empty()) continue;
+        readOnly_ = true;
+        if (!PrepareStatements()) {
+            CloseDatabase();
+            continue;
+        }
+        return true;
+    }
+    CloseDatabase();
+    return false;
+}
+
+// Empty when SQLite's quick check passes; the quick check reads every page, so damage past the first
+// page (which the schema read alone never touches) is found here and not by a later save.
+std::string SettingsStore::IntegrityProblem() const {
+    std::string check;
+    if (sqlite3_exec(db_, "PRAGMA quick_check(1)", KeepFirstColumn, &check, nullptr) != SQLITE_OK)
+        return kNotChecked;
+    if (check == "ok") return {};
+    for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
+    return "integrity check: " + check;
 }
 
 // Empty when the file has no "settings" yet or the one table this store writes; else what is wrong.
@@ -272,6 +369,8 @@ SettingsStore::Values SettingsStore::SalvageTruncated() const {
     // read as damaged) the pages that are there can be read. Only for files of a settings store's size.
     constexpr uint64_t kMaxSalvageBytes = 64ull << 20;
     std::error_code ec;
+    // Only the regular file itself: a link's target is not this store's to read.
+    if (!fs::is_regular_file(fs::symlink_status(path_, ec))) return {};
     const uintmax_t size = fs::file_size(path_, ec);
     if (ec || size < 100 || size > kMaxSalvageBytes) return {};
     std::ifstream in(path_, std::ios::binary);
@@ -459,10 +558,27 @@ bool SettingsStore::HandleReadFailure(int rc, const std::string& key) const {
 }
 
 std::optional<std::string> SettingsStore::ReadStored(const std::string& key) const {
+    std::optional<std::string> value;
+    return TryGetString(key, value) ? value : std::nullopt;
+}
+
+bool SettingsStore::EnsureWritable() {
+    if (db_ && !readOnly_) return true;
+    CloseDatabase();
+    return Connect() && db_ && !readOnly_;
+}
+
+bool SettingsStore::TryGetString(const std::string& key, std::optional<std::string>& value) const {
+    value.reset();
+    if (auto it = pending_.find(key); it != pending_.end()) {
+        value = it->second;
+        return true;
+    }
+    if (clearAll_) return true;
+    if (!db_) return false;
     // A second attempt only after healing a damaged file.
     for (int attempt = 0; attempt < 2 && db_; ++attempt) {
         BindText(select_, 1, key);
-        std::optional<std::string> value;
         const int rc = sqlite3_step(select_);
         if (rc == SQLITE_ROW) {
             const auto* text = static_cast<const char*>(sqlite3_column_blob(select_, 0));
@@ -471,14 +587,14 @@ std::optional<std::string> SettingsStore::ReadStored(const std::string& key) con
         }
         if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
             ResetStatement(select_);
-            return value;
+            return true;
         }
         if (!HandleReadFailure(rc, key)) {
             if (db_) ResetStatement(select_);
-            return std::nullopt;
+            return false;
         }
     }
-    return std::nullopt;
+    return false;
 }
 
 std::string SettingsStore::GetString(const std::string& key, const std::string& defaultValue) const {
@@ -554,7 +670,7 @@ bool SettingsStore::Save() {
         return false;
     }
     // A store that could not be opened tries again at every save; Connect says why only once.
-    if (!db_ && !Connect()) {
+    if (!EnsureWritable()) {
         ReportFailure("cannot save settings store " + path_ + ": the store is not open");
         return false;
     }

@@ -32,8 +32,14 @@ namespace engine {
 // the damaged one. A read or commit that later finds the file corrupt does the same and carries on
 // (a commit is then retried on the fresh store). One error line names both files; nothing is deleted.
 //
-// When the file cannot be opened or written at all (no such folder, read-only disk), the values stay in
-// memory and every Save() tries again (reopening a store that is not open). The first failure of a run
+// The file and its companions are never followed through a symbolic link: a link, a FIFO or any other
+// file that is not a regular one is moved aside like a damaged file (SQLite would otherwise create the
+// link's target outside the save folder, or block on the FIFO).
+//
+// A file that can be read but not written (read-only folder or disk, a full disk) is opened read-only
+// (no WAL), so the stored values are still there; every Save() fails and says so until it can write.
+// When the file cannot be opened at all (no such folder), the values stay in memory and every Save()
+// tries again (reopening a store that is not open). The first failure of a run
 // of failures is logged once and reported to the save-failure listener; the first success after it is
 // logged as a note.
 //
@@ -60,9 +66,18 @@ class SettingsStore {
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
+    // Open for reading only: the file could be read but not written (read-only folder or disk, full
+    // disk). Every save tries to open it for writing again first.
+    bool IsReadOnly() const { return readOnly_; }
+    // Opens a store that could not be opened (or only for reading) before, writing nothing; true when it
+    // is open for writing now. What was staged stays staged.
+    bool EnsureWritable();
     const std::string& Path() const { return path_; }
 
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+    // Like GetString, telling a missing key (value empty) from a read that failed (false, logged) or a
+    // store that is not open (false).
+    bool TryGetString(const std::string& key, std::optional<std::string>& value) const;
     void SetString(const std::string& key, const std::string& value);
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
@@ -99,6 +114,13 @@ class SettingsStore {
     // stay open (read-only use) so the readable values can still be carried over. On Failed the error
     // has been reported.
     OpenResult OpenDatabase(std::string& error);
+    // The read-write open and its checks; nothing reported. On Failed, `failure` says why.
+    OpenResult OpenReadWrite(std::string& error, std::string& failure);
+    // Opens path_ for reading only; false when it cannot be read that way either.
+    bool OpenReadOnly();
+    // Moves a -wal, -shm or -journal that is not a regular file (a link, a FIFO) out of SQLite's way.
+    bool SetAsideOddCompanions();
+    std::string IntegrityProblem() const;
     // Opens path_, healing a damaged file. False when no store could be opened.
     bool Connect();
     // Moves the damaged file aside, starts a fresh store and writes the values still readable to it.
@@ -134,6 +156,7 @@ class SettingsStore {
     std::unordered_map<std::string, std::optional<std::string>> pending_;
     bool clearAll_ = false;
 
+    bool readOnly_ = false;
     bool createFolder_ = false;  // the default store makes its save folder when it retries the open
     bool failing_ = false;
     std::string failure_;

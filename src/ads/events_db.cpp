@@ -87,8 +87,17 @@ void EventsDb::Close() {
 }
 
 EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
-    const int openRc =
-        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Never through a link (SQLite would create its target outside the save folder) nor a FIFO.
+    std::error_code ec;
+    for (const std::string& file : {path_, path_ + "-wal", path_ + "-shm", path_ + "-journal"}) {
+        const fs::file_status status = fs::symlink_status(file, ec);
+        if (fs::exists(status) && !fs::is_regular_file(status)) {
+            error = file + " is not a regular file";
+            return OpenResult::Broken;
+        }
+    }
+    const int openRc = sqlite3_open_v2(
+        path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (openRc != SQLITE_OK) {
         error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc);
         CloseDatabase();
@@ -145,7 +154,8 @@ bool EventsDb::MoveBrokenFileAside(const std::string& error) {
         broken =
             path_ + ".broken-" + std::to_string(static_cast<long long>(NowMs())) + "-" + std::to_string(n);
     }
-    fs::rename(path_, broken, ec);
+    // Only a companion may be odd, with no main file beside it.
+    if (fs::exists(fs::symlink_status(path_, ec))) fs::rename(path_, broken, ec);
     if (ec) {
         ReportOnce("events database " + path_ + " is unreadable (" + error +
                    ") and cannot be moved aside: " + ec.message());

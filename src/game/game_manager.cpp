@@ -250,7 +250,7 @@ void GameManager::NextLevel() {
 }
 
 void GameManager::NextEvent() {
-    mPlayerData->levelId += 1;
+    mPlayerData->levelId = ClampLevelId(static_cast<long long>(mPlayerData->levelId) + 1);
     GameRoot::Instance()->SaveData();
     UIManager::Instance()->ShowPanel(kBoardPanel);
     LoadGame();

@@ -178,11 +178,11 @@ void GameRoot::PlayBgMusic() {
 }
 
 bool GameRoot::SaveData() {
-    return SavePlayerData(mPlayerData);
+    return playerDataKeeper_.Save(mPlayerData);
 }
 
 void GameRoot::LoadData() {
-    mPlayerData = LoadPlayerData();
+    mPlayerData = playerDataKeeper_.Load();
 }
 
 void GameRoot::ShowAppReview() {

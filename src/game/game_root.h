@@ -7,6 +7,7 @@
 #include "flow/game_host.h"
 #include "game/start_loading.h"
 #include "save/player_data.h"
+#include "save/player_data_keeper.h"
 
 namespace engine {
 class Font;
@@ -62,6 +63,8 @@ class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
     void LoadStep(bool all);
 
     PlayerData mPlayerData;
+    // Writes mPlayerData only over a stored record it has read (merging one that opened late).
+    PlayerDataKeeper playerDataKeeper_;
     engine::Ref<engine::Node> appReviewGo;
     engine::Font* reviewFont_ = nullptr;
     bool frameworkReady_ = false;

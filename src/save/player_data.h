@@ -34,9 +34,19 @@ struct PlayerData {
     bool strictPlacement = false;
     // A small symbol per palette colour on floor markers and cube tops (saves without it read as off).
     bool IsColourBlindAid = false;
+    // Saves of this record so far: a stored record with a higher count was written after this one was
+    // read (by another copy of the game) and is merged in, never written over. Records stored before
+    // the count existed read as 0.
+    int saveCount = 0;
 
     bool operator==(const PlayerData&) const = default;
 };
+
+// The highest level id kept: the level number grows by one per level and the catalogue wraps around,
+// so a larger stored or asked-for id is clamped to this one, which leaves room for the arithmetic on it.
+inline constexpr int kMaxLevelId = 1'000'000'000;
+// A level id brought into 1..kMaxLevelId.
+int ClampLevelId(long long levelId);
 
 // The settings-store key of the player data.
 inline constexpr const char* PlayerDataName = "PlayerData";
@@ -44,8 +54,13 @@ inline constexpr const char* PlayerDataName = "PlayerData";
 void to_json(nlohmann::ordered_json& out, const PlayerData& data);
 // Reads the fields present in a JSON object over data. A field of the wrong type, a levelId below 1,
 // or an entry of UnlockLevelNames that is not a string or repeats an earlier one is left out and noted
-// in issues.
+// in issues (a few such entries one by one, the rest counted in one more issue). A levelId above
+// kMaxLevelId is clamped to it and noted.
 void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::string>& issues);
+
+// Folds a stored record into the one being played: progress only grows (the higher level and once-only
+// ids, the union of unlocked names, the fewer free hints, the more errors), the settings stay as played.
+void MergePlayerData(PlayerData& played, const PlayerData& stored);
 
 // The stored player data, or a fresh record when nothing is stored. An unreadable stored text is kept
 // aside in the store (see SaveDataUtility) and the fresh record is used.

@@ -174,7 +174,7 @@ TEST_F(PlayerDataTest, StoredFormIsOneObjectWithTheFieldsInOrder) {
               R"({"levelId":12,"levelOnceEnterId":12,"levelOnceStartId":11,"levelOnceCompleteId":10,)"
               R"("levelOnceStageFinish":1,"IsVibration":false,"IsSound":false,"TipCount":0,"ErrorCount":5,)"
               R"("IsAttributionOnceStart":true,"UnlockLevelNames":["cat","方块","say \"hi\"\\"],)"
-              R"("hiddenVersion":3,"strictPlacement":true,"IsColourBlindAid":true})");
+              R"("hiddenVersion":3,"strictPlacement":true,"IsColourBlindAid":true,"saveCount":0})");
     EXPECT_FALSE(store_.HasUnsavedChanges()) << "a save writes the store to disk";
 }
 
@@ -251,6 +251,8 @@ TEST_F(PlayerDataTest, WrongTypesTakeTheDefaultAndTheOriginalIsKeptAside) {
         {"level 0", R"({"levelId":0,"IsSound":false})", Changed([](PlayerData& d) { d.IsSound = false; }),
          "levelId"},
         {"level beyond int", R"({"levelId":4294967296})", PlayerData{}, "levelId"},
+        {"level above the highest kept", R"({"levelId":2147483647})",
+         Changed([](PlayerData& d) { d.levelId = kMaxLevelId; }), "levelId"},
         {"count below int", R"({"levelId":9,"ErrorCount":-3000000000})",
          Changed([](PlayerData& d) { d.levelId = 9; }), "ErrorCount"},
         {"switch as a number", R"({"IsSound":0,"IsVibration":false})",

@@ -1,0 +1,238 @@
+// The real executable on save folders a player meets on a bad day: read-only, a full disk that frees up
+// during play. Each run happens in a private mount namespace (unshare), where the test can mount a small
+// tmpfs or a read-only view of a folder; where the machine allows no namespace, the test is skipped.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/store/settings_store.h"
+#include "save/player_data.h"
+
+using namespace cubefill;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& text) {
+    return "'" + text + "'";
+}
+
+bool NamespacesAvailable() {
+    static const bool available = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+    return available;
+}
+
+class SaveFolderBinaryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!NamespacesAvailable()) GTEST_SKIP() << "no mount namespace on this machine (unshare -rm)";
+        engine::Log::SetConsoleEnabled(false);
+        std::string pattern = (fs::temp_directory_path() / "cubefill-savefolder-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        save_ = dir_ / "save";
+        kept_ = dir_ / "kept";
+        fs::create_directories(save_);
+        fs::create_directories(kept_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+        engine::Log::SetConsoleEnabled(true);
+    }
+
+    // The game's command line on the save folder, its output into out.txt and err.txt.
+    std::string Game(const std::string& arguments) const {
+        return Quote(CUBEFILL_EXE) + " " + arguments + " --save-dir " + Quote(save_.string()) + " --data " +
+               Quote(CUBEFILL_DATA_DIR) + " >" + Quote((dir_ / "out.txt").string()) + " 2>" +
+               Quote((dir_ / "err.txt").string());
+    }
+
+    // Runs a shell script in a private mount namespace; its exit status.
+    int InNamespace(const std::string& script) const {
+        const fs::path file = dir_ / "script.sh";
+        std::ofstream(file) << "set -e\n" << script << "\n";
+        const int raw = std::system(("unshare -rm sh " + Quote(file.string())).c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    // Copies the save folder's databases out of a tmpfs that ends with the namespace.
+    std::string KeepStores() const {
+        return "cp -a " + Quote(save_.string()) + "/settings.db* " + Quote(kept_.string()) + "/";
+    }
+
+    void Seed(const PlayerData& data) const {
+        engine::SettingsStore store((save_ / "settings.db").string());
+        ASSERT_TRUE(SavePlayerData(data, store));
+    }
+
+    static PlayerData Read(const fs::path& folder) {
+        engine::SettingsStore store((folder / "settings.db").string());
+        return LoadPlayerData(store);
+    }
+
+    std::vector<nlohmann::json> Levels() const {
+        std::vector<nlohmann::json> levels;
+        std::ifstream in(dir_ / "out.txt");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line.front() == '{') levels.push_back(nlohmann::json::parse(line));
+        return levels;
+    }
+
+    std::string Errors() const {
+        std::ifstream in(dir_ / "err.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static PlayerData Level500() {
+        PlayerData data;
+        data.levelId = 500;
+        data.UnlockLevelNames = {"Heart", "Cat"};
+        return data;
+    }
+
+    fs::path dir_, save_, kept_;
+};
+
+TEST_F(SaveFolderBinaryTest, AReadOnlySaveFolderIsPlayedFromItsProgressAndSaysItCannotSave) {
+    Seed(Level500());
+    const std::string folder = Quote(save_.string());
+    ASSERT_EQ(InNamespace("mount --bind " + folder + " " + folder + "\nmount -o remount,ro,bind " + folder +
+                          " " + folder + "\n" + Game("--headless --autoplay 2")),
+              0)
+        << Errors();
+    const std::vector<nlohmann::json> levels = Levels();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0]["level"], 500) << "the stored level is played";
+    EXPECT_NE(Errors().find("progress cannot be saved"), std::string::npos) << Errors();
+    const PlayerData after = Read(save_);
+    EXPECT_EQ(after.levelId, 500);
+    EXPECT_EQ(after.UnlockLevelNames, Level500().UnlockLevelNames);
+}
+
+TEST_F(SaveFolderBinaryTest, AFullDiskThatFreesUpDuringPlayKeepsTheStoredProgressAndAddsThisRuns) {
+    Seed(Level500());
+    const std::string folder = Quote(save_.string());
+    const std::string out = Quote((dir_ / "out.txt").string());
+    const std::string seed = Quote((dir_ / "seed").string());
+    // The store moves onto a 1 MB tmpfs filled to the last byte; once the first level is done the filler
+    // goes, as when the player frees space.
+    const std::string script =
+        "cp -a " + folder + " " + seed + "\nmount -t tmpfs -o size=1m tmpfs " + folder + "\ncp -a " + seed +
+        "/. " + folder + "\nhead -c 2000000 /dev/zero > " + folder + "/filler 2>/dev/null || true\n" +
+        Game("--headless --autoplay 3") + " &\ngame=$!\nuntil grep -q completed " + out +
+        " 2>/dev/null || ! kill -0 $game 2>/dev/null; do sleep 0.05; done\nrm -f " + folder +
+        "/filler\nwait $game\n" + KeepStores();
+    ASSERT_EQ(InNamespace(script), 0) << Errors();
+    const std::vector<nlohmann::json> levels = Levels();
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0]["level"], 500) << "the stored level is played";
+    const PlayerData after = Read(kept_);
+    EXPECT_EQ(after.levelId, 503) << "the three levels played on from the stored 500";
+    EXPECT_EQ(after.UnlockLevelNames.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(after.UnlockLevelNames.begin(), after.UnlockLevelNames.begin() + 2),
+              Level500().UnlockLevelNames);
+}
+
+}  // namespace
+
+namespace {
+
+// What a save folder holds in place of the game's own files: links, a FIFO, a second copy's lock.
+class SaveFolderFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Log::SetConsoleEnabled(false);
+        std::string pattern = (fs::temp_directory_path() / "cubefill-savefiles-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        save_ = dir_ / "save";
+        fs::create_directories(save_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        engine::Log::SetConsoleEnabled(true);
+    }
+
+    std::string Game(const std::string& arguments, const std::string& name = "run") const {
+        return "timeout 120 " + Quote(CUBEFILL_EXE) + " " + arguments + " --save-dir " +
+               Quote(save_.string()) + " --data " + Quote(CUBEFILL_DATA_DIR) + " >" +
+               Quote((dir_ / (name + ".out")).string()) + " 2>" + Quote((dir_ / (name + ".err")).string());
+    }
+    static int Status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+    std::string Text(const std::string& name) const {
+        std::ifstream in(dir_ / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    int StoredLevel() const {
+        engine::SettingsStore store((save_ / "settings.db").string());
+        return LoadPlayerData(store).levelId;
+    }
+
+    fs::path dir_, save_;
+};
+
+TEST_F(SaveFolderFilesTest, ASecondCopyOnTheSameSaveFolderSaysSoAndWritesNothing) {
+    // The first copy plays three levels; the second starts while it runs.
+    const std::string first = Quote((dir_ / "first.out").string());
+    const std::string script = Game("--headless --autoplay 3", "first") +
+                               " &\nfirst=$!\nuntil grep -q completed " + first +
+                               " 2>/dev/null || ! kill -0 $first 2>/dev/null; do sleep 0.05; done\n" +
+                               Game("--headless --autoplay 1", "second") + "; echo $? > " +
+                               Quote((dir_ / "second.status").string()) + "\nwait $first\n";
+    std::ofstream(dir_ / "script.sh") << script;
+    ASSERT_EQ(Status(std::system(("sh " + Quote((dir_ / "script.sh").string())).c_str())), 0)
+        << Text("first.err");
+    EXPECT_EQ(Text("second.status"), "1\n");
+    EXPECT_NE(Text("second.err").find("the game is already running with this save folder"), std::string::npos)
+        << Text("second.err");
+    EXPECT_EQ(Text("second.out"), "") << "the second copy played nothing";
+    EXPECT_EQ(StoredLevel(), 4) << "the first copy's progress stands";
+}
+
+TEST_F(SaveFolderFilesTest, AFifoOrALinkInPlaceOfTheLogNeitherHangsTheGameNorIsWrittenThrough) {
+    const fs::path log = save_ / "cubefill.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+    EXPECT_EQ(Status(std::system(Game("--headless --frames 30").c_str())), 0) << Text("run.err");
+    EXPECT_NE(Text("run.err").find("cannot write the log"), std::string::npos) << Text("run.err");
+
+    fs::remove(log);
+    const fs::path target = dir_ / "elsewhere.txt";
+    std::ofstream(target) << "kept\n";
+    fs::create_symlink(target, log);
+    EXPECT_EQ(Status(std::system(Game("--headless --frames 30").c_str())), 0) << Text("run.err");
+    EXPECT_EQ(Text("elsewhere.txt"), "kept\n") << "nothing written through the link";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(log)));
+}
+
+TEST_F(SaveFolderFilesTest, DanglingStoreLinksCreateNothingOutsideTheSaveFolder) {
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(outside);
+    for (const char* name : {"settings.db", "events.db"}) fs::create_symlink(outside / name, save_ / name);
+    EXPECT_EQ(Status(std::system(Game("--headless --autoplay 1").c_str())), 0) << Text("run.err");
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing created through the links";
+    for (const char* name : {"settings.db", "events.db"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(save_ / name))) << "a fresh store in the folder";
+    }
+    EXPECT_EQ(StoredLevel(), 2);
+}
+
+}  // namespace
