@@ -155,7 +155,9 @@ bool EventsDb::MoveBrokenFileAside(const std::string& error) {
             path_ + ".broken-" + std::to_string(static_cast<long long>(NowMs())) + "-" + std::to_string(n);
     }
     // Only a companion may be odd, with no main file beside it.
-    if (fs::exists(fs::symlink_status(path_, ec))) fs::rename(path_, broken, ec);
+    const bool mainThere = fs::exists(fs::symlink_status(path_, ec));
+    ec.clear();
+    if (mainThere) fs::rename(path_, broken, ec);
     if (ec) {
         ReportOnce("events database " + path_ + " is unreadable (" + error +
                    ") and cannot be moved aside: " + ec.message());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -167,11 +168,6 @@ TEST_F(EventsTest, DatabasesThatCannotBeUsedGiveOneErrorAndTheEventsAreDropped) 
         const char* what;
         std::function<std::string()> prepare;
     } cases[] = {
-        {"a folder in the way",
-         [&] {
-             fs::create_directories(folder.Path() / "blocked" / "events.db");
-             return (folder.Path() / "blocked" / "events.db").string();
-         }},
         {"a missing parent folder", [&] { return (folder.Path() / "missing" / "events.db").string(); }},
         {"an events table of another shape",
          [&] {
@@ -193,6 +189,39 @@ TEST_F(EventsTest, DatabasesThatCannotBeUsedGiveOneErrorAndTheEventsAreDropped) 
         EXPECT_TRUE(db.ReadAll().empty());
         EXPECT_EQ(log->Count(engine::LogSeverity::Error), 1u) << "one line, not one per event";
         EXPECT_TRUE(log->Contains(engine::LogSeverity::Error, "events are not recorded"));
+    }
+}
+
+// Whatever stands in the database's place that is not a regular file is moved aside, never followed:
+// SQLite would create a link's target outside the save folder, or block on a FIFO.
+TEST_F(EventsTest, AFolderALinkOrAFifoInTheDatabasesPlaceIsMovedAsideNotFollowed) {
+    const fs::path outside = folder.Path() / "outside";
+    fs::create_directories(outside);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+    } cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }},
+        {"a dangling link", [&](const fs::path& p) { fs::create_symlink(outside / "events.db", p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a linked WAL",
+         [&](const fs::path& p) { fs::create_symlink(outside / "events.db-wal", p.string() + "-wal"); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = folder.Path() / ("case" + std::to_string(n++));
+        fs::create_directories(dir);
+        const fs::path path = dir / "events.db";
+        c.prepare(path);
+        log->Clear();
+        EventsDb db(path.string());
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_TRUE(db.Record("stats", "custom", "NLevel_Enter"));
+        EXPECT_EQ(db.ReadAll().size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_TRUE(fs::is_empty(outside)) << "nothing created through a link";
+        EXPECT_EQ(log->Count(engine::LogSeverity::Error, "moved it aside"), 1u);
     }
 }
 
