@@ -240,6 +240,9 @@ SettingsStore::OpenResult SettingsStore::OpenReadWrite(std::string& error, std::
         return OpenResult::Failed;
     }
     std::string journalMode;
+    // A small WAL (checkpointed every 16 pages, cut back to 64 KB after) leaves the disk to the values.
+    sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=16", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA journal_size_limit=65536", nullptr, nullptr, nullptr);
     rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", KeepFirstColumn, &journalMode, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     if (journalMode != "wal") {
@@ -565,6 +568,10 @@ std::optional<std::string> SettingsStore::ReadStored(const std::string& key) con
 bool SettingsStore::EnsureWritable() {
     if (db_ && !readOnly_) return true;
     CloseDatabase();
+    if (Connect() && db_ && !readOnly_) return true;
+    // A full disk opens read-only; with the space given back it may open for writing.
+    if (path_.empty() || !spaceReliever_ || !spaceReliever_()) return false;
+    CloseDatabase();
     return Connect() && db_ && !readOnly_;
 }
 
@@ -689,6 +696,12 @@ bool SettingsStore::Save() {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         // A damaged file is set aside and the same changes written to the fresh store.
         if (attempt == 0 && IsBrokenFileCode(rc) && Heal("saving: " + error) && db_) continue;
+        // Progress before anything else on the disk: what can be given back is, and the save tried again.
+        if (attempt == 0 && (rc & 0xff) == SQLITE_FULL && spaceReliever_ && spaceReliever_()) {
+            Log::Warning("settings store " + path_ + ": the disk was full; freed space and saving again",
+                         kOrigin);
+            continue;
+        }
         ReportFailure("cannot save settings store " + path_ + ": " + error);
         return false;
     }

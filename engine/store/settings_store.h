@@ -99,6 +99,10 @@ class SettingsStore {
     // commit that fails), once per run of failures; at once when set while saving is already failing.
     // The game shows the player that progress is not being saved.
     using SaveFailureListener = std::function<void(const std::string& message)>;
+    // Asked to free disk space when a save fails for lack of it (or the store can only be opened for
+    // reading); returns true when it freed some, and the save is tried once more. The game drops its
+    // analytics first.
+    void SetSpaceReliever(std::function<bool()> reliever) { spaceReliever_ = std::move(reliever); }
     void SetSaveFailureListener(SaveFailureListener listener);
     // True from a failure to open or save until the next successful save.
     bool IsSaveFailing() const { return failing_; }
@@ -161,6 +165,7 @@ class SettingsStore {
     bool failing_ = false;
     std::string failure_;
     SaveFailureListener failureListener_;
+    std::function<bool()> spaceReliever_;
 };
 
 }  // namespace engine

@@ -43,6 +43,7 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
 }  // namespace
 
 EventsDb::~EventsDb() {
+    Flush();
     CloseDatabase();
 }
 
@@ -82,7 +83,9 @@ bool EventsDb::Open(const std::string& path) {
 }
 
 void EventsDb::Close() {
+    Flush();
     CloseDatabase();
+    reopen_ = false;
     failing_ = false;
 }
 
@@ -114,6 +117,9 @@ EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
         "PRAGMA journal_mode=WAL",
         // Losing the last events in a power cut is acceptable; a sync per event is not.
         "PRAGMA synchronous=NORMAL",
+        // A small WAL: checkpointed every 16 pages and cut back to 64 KB after.
+        "PRAGMA wal_autocheckpoint=16",
+        "PRAGMA journal_size_limit=65536",
         "CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, time REAL NOT NULL, service TEXT NOT "
         "NULL, "
         "kind TEXT NOT NULL, name TEXT NOT NULL, parameters TEXT NOT NULL)",
@@ -136,7 +142,9 @@ EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
             db_,
             "SELECT time, service, kind, name, parameters FROM events WHERE ?1 IS NULL OR service = ?1 "
             "ORDER BY id",
-            -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr) == SQLITE_OK;
+            -1, SQLITE_PREPARE_PERSISTENT, &select_, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v3(db_, "DELETE FROM events WHERE id <= ?1", -1, SQLITE_PREPARE_PERSISTENT, &prune_,
+                           nullptr) == SQLITE_OK;
     if (!prepared) {
         // An events table of another shape, most likely written by something else.
         error = sqlite3_errmsg(db_);
@@ -176,37 +184,79 @@ bool EventsDb::MoveBrokenFileAside(const std::string& error) {
 void EventsDb::CloseDatabase() {
     sqlite3_finalize(insert_);
     sqlite3_finalize(select_);
-    insert_ = select_ = nullptr;
+    sqlite3_finalize(prune_);
+    insert_ = select_ = prune_ = nullptr;
     sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
 bool EventsDb::Record(std::string_view service, std::string_view kind, std::string_view name,
                       const nlohmann::json& parameters) {
+    if (!db_ && !path_.empty() && reopen_) Open(path_);
     if (!db_) {
         ReportOnce(path_.empty() ? std::string("no events database is open")
                                  : "events database " + path_ + " is not open");
         return false;
     }
     // Replacing invalid UTF-8 keeps a bad parameter from throwing out of an event call.
-    const std::string json = parameters.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    sqlite3_bind_double(insert_, 1, NowMs());
-    BindText(insert_, 2, service);
-    BindText(insert_, 3, kind);
-    BindText(insert_, 4, name);
-    BindText(insert_, 5, json);
-    const int rc = sqlite3_step(insert_);
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    if (rc != SQLITE_DONE) {
-        ReportOnce("cannot write to events database " + path_ + ": " + sqlite3_errmsg(db_));
+    queue_.push_back(EventRecord{NowMs(), std::string(service), std::string(kind), std::string(name),
+                                 parameters.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+    if (queue_.size() >= kMaxQueued) Flush();
+    return true;
+}
+
+bool EventsDb::Flush() {
+    if (queue_.empty()) return true;
+    std::vector<EventRecord> batch = std::move(queue_);
+    queue_.clear();
+    if (!db_) return false;
+    auto fail = [&] {
+        ReportOnce("cannot write to events database " + path_ + ": " + sqlite3_errmsg(db_) + " (" +
+                   std::to_string(batch.size()) + " events dropped)");
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
+    };
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+    for (const EventRecord& e : batch) {
+        sqlite3_bind_double(insert_, 1, e.TimeMs);
+        BindText(insert_, 2, e.Service);
+        BindText(insert_, 3, e.Kind);
+        BindText(insert_, 4, e.Name);
+        BindText(insert_, 5, e.Parameters);
+        const int rc = sqlite3_step(insert_);
+        sqlite3_reset(insert_);
+        sqlite3_clear_bindings(insert_);
+        if (rc != SQLITE_DONE) return fail();
     }
+    // The oldest go past the cap; the primary key makes this a range delete at the front.
+    sqlite3_bind_int64(prune_, 1, sqlite3_last_insert_rowid(db_) - kMaxEvents);
+    const int pruned = sqlite3_step(prune_);
+    sqlite3_reset(prune_);
+    if (pruned != SQLITE_DONE) return fail();
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
     failing_ = false;
     return true;
 }
 
-std::vector<EventRecord> EventsDb::ReadAll(std::string_view service) const {
+bool EventsDb::DropAll() {
+    queue_.clear();
+    if (path_.empty()) return false;
+    CloseDatabase();
+    bool removed = false;
+    for (const std::string& file : {path_, path_ + "-wal", path_ + "-shm", path_ + "-journal"}) {
+        std::error_code ec;
+        // Only regular files: anything else was never this database's.
+        if (fs::is_regular_file(fs::symlink_status(file, ec))) removed = fs::remove(file, ec) || removed;
+    }
+    if (removed)
+        engine::Log::Warning(
+            "dropped the events database " + path_ + " to give its space to the player's progress", kOrigin);
+    reopen_ = true;
+    return removed;
+}
+
+std::vector<EventRecord> EventsDb::ReadAll(std::string_view service) {
+    Flush();
     std::vector<EventRecord> records;
     if (!db_) return records;
     if (!service.empty()) BindText(select_, 1, service);

@@ -20,7 +20,13 @@ struct EventRecord {
 
 // The local record of every analytics, statistics and attribution event: one SQLite table
 // (time, service, kind, name, parameters as JSON) in events.db of the save folder, so funnels can be
-// read afterwards. Each event is its own write in WAL mode.
+// read afterwards.
+//
+// Events come second to the player's progress: Record only queues an event, and Flush writes the queue
+// in one transaction (the SDK facade flushes once a frame, and on pause and quit; a queue of
+// kMaxQueued flushes at once). The WAL is checkpointed every few pages and cut back after, and past
+// kMaxEvents rows the oldest events are dropped, so the file stays small. DropAll gives the disk back
+// at once (the settings store asks for it when a save fails for lack of space).
 //
 // Recording never stops the game: a database that cannot be opened or written is reported with one
 // error line, and events are dropped until writing works again. A file that is not a readable
@@ -46,10 +52,21 @@ class EventsDb {
     bool IsOpen() const { return db_ != nullptr; }
     const std::string& Path() const { return path_; }
 
+    static constexpr int kMaxEvents = 10000;
+    static constexpr size_t kMaxQueued = 256;
+
+    // Queues an event; false (said once) when no database is open.
     bool Record(std::string_view service, std::string_view kind, std::string_view name,
                 const nlohmann::json& parameters = nlohmann::json::object());
-    // Every recorded event in order of recording, or those of one service.
-    std::vector<EventRecord> ReadAll(std::string_view service = {}) const;
+    // Writes the queued events in one transaction; false when they could not be written (they are
+    // dropped, said once).
+    bool Flush();
+    size_t Queued() const { return queue_.size(); }
+    // Drops every event, queued and stored, and deletes the database's files to give their space back;
+    // a fresh database starts at the next event. True when there was something to delete.
+    bool DropAll();
+    // Every recorded event in order of recording, or those of one service (the queue is written first).
+    std::vector<EventRecord> ReadAll(std::string_view service = {});
 
   private:
     enum class OpenResult { Ok, Broken, Failed };
@@ -62,7 +79,10 @@ class EventsDb {
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* prune_ = nullptr;
+    bool reopen_ = false;   // dropped to free space: the next event starts a fresh file
     bool failing_ = false;  // an error was reported and nothing has worked since
+    std::vector<EventRecord> queue_;
 };
 
 }  // namespace cubefill

@@ -1,5 +1,7 @@
 #include "ads/sdk_facade.h"
 
+#include "ads/events_db.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -60,15 +62,21 @@ void SDKFacade::OnDestroy() {
     attributionSvc_.reset();
 }
 
+void SDKFacade::Update() {
+    EventsDb::Shared().Flush();
+}
+
 void SDKFacade::OnApplicationPause(bool paused) {
     if (phase_ != Phase::Running) return;
     attributionSvc_->OnApplicationPauseEvent(paused);
     if (paused) statsEventSvc_->OnPause();
+    EventsDb::Shared().Flush();
 }
 
 void SDKFacade::OnApplicationQuit() {
     if (phase_ != Phase::Running) return;
     statsEventSvc_->OnPause();
+    EventsDb::Shared().Flush();
 }
 
 void SDKFacade::InitAttribution() {

@@ -99,6 +99,8 @@ class SDKFacade : public ComponentSingleton<SDKFacade>, public SdkHost {
 
   protected:
     void Start() override;
+    // The frame's events go to the events database in one transaction.
+    void Update() override;
     void OnDestroy() override;
 
   private:

@@ -1,8 +1,10 @@
 #include "game/game_root.h"
 
 #include <exception>
+#include <filesystem>
 #include <utility>
 
+#include "ads/events_db.h"
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
 #include "core/common_tools.h"
@@ -10,6 +12,7 @@
 #include "engine/assets/asset.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
+#include "engine/platform/paths.h"
 #include "engine/scene/world.h"
 #include "engine/store/settings_store.h"
 #include "engine/templates/node_template.h"
@@ -66,6 +69,15 @@ void GameRoot::InitFramework() {
     // The store says once when saving starts to fail (and keeps retrying); the HUD tells the player.
     engine::SettingsStore::Default().SetSaveFailureListener(
         [](const std::string&) { EventCenter::Broadcast("Event_SaveFailed"); });
+    // On a full disk the analytics and the old log go first, so the progress can be saved.
+    engine::SettingsStore::Default().SetSpaceReliever([] {
+        bool freed = EventsDb::Shared().DropAll();
+        std::error_code ec;
+        const std::string oldLog = engine::Paths::SaveFolder() + "/cubefill.log.1";
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(oldLog, ec)))
+            freed = std::filesystem::remove(oldLog, ec) || freed;
+        return freed;
+    });
     LoadData();
     StartupTimeline::Mark("player data");
 

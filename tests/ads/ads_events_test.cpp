@@ -54,7 +54,8 @@ TEST_F(EventsTest, EventsAreWrittenToTheSaveFolderInWalModeAndReadBack) {
     ASSERT_TRUE(db.Record("stats", "custom", "NLevel_Start", {{"Value", "00005"}}));
     ASSERT_TRUE(db.Record("analytics", "design", "NLevel_Start:Value:00005"));
 
-    // A second connection sees the rows: they are committed, not held in a transaction.
+    // A second connection sees the rows once the frame's batch is written: committed, not held open.
+    ASSERT_TRUE(db.Flush());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.Path().c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
@@ -190,6 +191,66 @@ TEST_F(EventsTest, DatabasesThatCannotBeUsedGiveOneErrorAndTheEventsAreDropped) 
         EXPECT_EQ(log->Count(engine::LogSeverity::Error), 1u) << "one line, not one per event";
         EXPECT_TRUE(log->Contains(engine::LogSeverity::Error, "events are not recorded"));
     }
+}
+
+int CountRows(const std::string& path) {
+    sqlite3* other = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3_stmt* statement = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(other, "SELECT count(*) FROM events", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(other);
+    return count;
+}
+
+// Events are queued and written together in one transaction (the facade flushes once a frame), not one
+// commit each; a long queue is written at once.
+TEST_F(EventsTest, EventsAreQueuedAndWrittenTogether) {
+    EventsDb db((folder.Path() / "batched.db").string());
+    ASSERT_TRUE(db.Record("stats", "custom", "first"));
+    ASSERT_TRUE(db.Flush());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(db.Record("stats", "custom", "NLevel_Start"));
+    EXPECT_EQ(CountRows(db.Path()), 1) << "queued, not yet written";
+    EXPECT_EQ(db.Queued(), 10u);
+    ASSERT_TRUE(db.Flush());
+    EXPECT_EQ(db.Queued(), 0u);
+    EXPECT_EQ(CountRows(db.Path()), 11);
+    for (size_t i = 0; i < EventsDb::kMaxQueued; ++i) ASSERT_TRUE(db.Record("stats", "custom", "many"));
+    EXPECT_EQ(db.Queued(), 0u) << "a full queue is written at once";
+    EXPECT_EQ(CountRows(db.Path()), 11 + static_cast<int>(EventsDb::kMaxQueued));
+}
+
+TEST_F(EventsTest, TheOldestEventsGoPastTheCapAndTheWalStaysSmall) {
+    EventsDb db((folder.Path() / "capped.db").string());
+    ASSERT_TRUE(db.IsOpen());
+    for (int i = 0; i < EventsDb::kMaxEvents + 500; ++i)
+        ASSERT_TRUE(db.Record("stats", "custom", std::to_string(i)));
+    ASSERT_TRUE(db.Flush());
+    const std::vector<EventRecord> all = db.ReadAll();
+    ASSERT_EQ(all.size(), static_cast<size_t>(EventsDb::kMaxEvents));
+    EXPECT_EQ(all.front().Name, "500") << "the oldest were dropped";
+    EXPECT_EQ(all.back().Name, std::to_string(EventsDb::kMaxEvents + 499));
+    std::error_code ec;
+    EXPECT_LT(fs::file_size(folder.Path() / "capped.db-wal", ec), 512u * 1024) << "checkpointed and cut back";
+}
+
+TEST_F(EventsTest, DroppingEveryEventDeletesTheFilesAndTheNextEventStartsAfresh) {
+    const fs::path path = folder.Path() / "dropped.db";
+    EventsDb db(path.string());
+    ASSERT_TRUE(db.Record("stats", "custom", "old"));
+    ASSERT_TRUE(db.Flush());
+    ASSERT_TRUE(db.Record("stats", "custom", "queued"));
+    EXPECT_TRUE(db.DropAll());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    EXPECT_TRUE(log->Contains(engine::LogSeverity::Warning, "dropped the events database"));
+    ASSERT_TRUE(db.Record("stats", "custom", "new"));
+    const std::vector<EventRecord> all = db.ReadAll();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].Name, "new");
 }
 
 // Whatever stands in the database's place that is not a regular file is moved aside, never followed:

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/events_db.h"
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
 #include "save/player_data.h"
@@ -233,6 +234,73 @@ TEST_F(SaveFolderFilesTest, DanglingStoreLinksCreateNothingOutsideTheSaveFolder)
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(save_ / name))) << "a fresh store in the folder";
     }
     EXPECT_EQ(StoredLevel(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveFolderBinaryTest, SixtyFourLevelsOnAOneMegabyteDiskStoreTheSixtyFifth) {
+    const std::string folder = Quote(save_.string());
+    ASSERT_EQ(InNamespace("mount -t tmpfs -o size=1m tmpfs " + folder + "\n" +
+                          Game("--headless --autoplay 64") + "\n" + KeepStores()),
+              0)
+        << Errors();
+    EXPECT_EQ(Levels().size(), 64u);
+    EXPECT_EQ(Read(kept_).levelId, 65);
+}
+
+// A disk filled by the game's own analytics and old log: the first save that fails for space drops them,
+// and the progress is saved.
+TEST_F(SaveFolderBinaryTest, ADiskFullOfAnalyticsGivesTheirSpaceToTheProgress) {
+    Seed(Level500());
+    {
+        EventsDb events((save_ / "events.db").string());
+        ASSERT_TRUE(events.IsOpen());
+        for (int i = 0; i < 700; ++i)
+            ASSERT_TRUE(events.Record("stats", "custom", "old", {{"padding", std::string(1000, 'p')}}));
+        ASSERT_TRUE(events.Flush());
+    }
+    const std::string folder = Quote(save_.string());
+    const std::string seed = Quote((dir_ / "seed").string());
+    ASSERT_EQ(InNamespace("cp -a " + folder + " " + seed + "\nmount -t tmpfs -o size=1m tmpfs " + folder +
+                          "\ncp -a " + seed + "/. " + folder + "\nhead -c 2000000 /dev/zero > " + folder +
+                          "/cubefill.log.1 2>/dev/null || true\n" + Game("--headless --autoplay 2") + "\n" +
+                          KeepStores()),
+              0)
+        << Errors();
+    EXPECT_EQ(Read(kept_).levelId, 502);
+    EXPECT_NE(Errors().find("dropped the events database"), std::string::npos) << Errors();
+}
+
+// Command lines a player may get wrong: each is refused or warned about in one short line.
+TEST_F(SaveFolderFilesTest, OptionsOutOfRangeOrOfNoUseAreSaidPlainly) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"--headless --level 0", 105, "--level: Value 0 not in range 1 to 2147483647"},
+        {"--headless --frames -1", 105, "--frames: Value -1 not in range 0 to 2147483647"},
+        {"--screenshot shot.png --size 540x960junk", 2, "--size wants WIDTHxHEIGHT"},
+        {"--headless --frames 3 --size 540x960", 0, "--size has no effect with --headless"},
+        {"--headless --frames 3 --screenshot shot.png", 0, "--screenshot has no effect with --headless"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const int status = Status(std::system(("SDL_VIDEODRIVER=offscreen " + Game(c.arguments)).c_str()));
+        EXPECT_EQ(status, c.status) << Text("run.err");
+        const std::string said = Text("run.err");
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("179769"), std::string::npos) << "no 309-digit bound";
+    }
+}
+
+TEST_F(SaveFolderFilesTest, TheHighestLevelIdPlaysWithoutOverflow) {
+    EXPECT_EQ(Status(std::system(Game("--headless --autoplay 1 --level 2147483647").c_str())), 0)
+        << Text("run.err");
+    EXPECT_EQ(Text("run.err").find("runtime error"), std::string::npos) << Text("run.err");
+    EXPECT_EQ(StoredLevel(), kMaxLevelId);
 }
 
 }  // namespace
