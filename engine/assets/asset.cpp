@@ -31,6 +31,19 @@ const char* AssetTypeName(AssetType type) {
 
 // --- Sprite ---
 
+namespace {
+// Main thread only, as every asset is.
+size_t livePixelBytes = 0;
+}  // namespace
+
+size_t Sprite::LivePixelBytes() {
+    return livePixelBytes;
+}
+
+Sprite::~Sprite() {
+    livePixelBytes -= pixels_.size();
+}
+
 Sprite::Sprite(std::string name, int width, int height, std::vector<uint8_t> pixels)
     : Asset(std::move(name)) {
     if (width > 0 && height > 0 &&
@@ -38,6 +51,7 @@ Sprite::Sprite(std::string name, int width, int height, std::vector<uint8_t> pix
         width_ = width;
         height_ = height;
         pixels_ = std::move(pixels);
+        livePixelBytes += pixels_.size();
     }
 }
 

@@ -60,7 +60,11 @@ class Sprite : public Asset {
 
     // pixels must hold width * height * 4 bytes; a mismatch leaves an empty 0 x 0 sprite.
     Sprite(std::string name, int width, int height, std::vector<uint8_t> pixels);
+    ~Sprite() override;
     AssetType Type() const override { return kType; }
+
+    // Bytes of pixels held by every live sprite: what the decoded-image budget is checked against.
+    static size_t LivePixelBytes();
 
     int Width() const { return width_; }
     int Height() const { return height_; }

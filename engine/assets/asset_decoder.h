@@ -12,8 +12,15 @@ namespace engine {
 
 class AssetBundle;
 
-// Images larger than this on either side are refused before anything is allocated for them.
-constexpr int kMaxImageSide = 8192;
+// Images larger than this on either side are refused before anything is allocated for them: the game's
+// largest image is a few hundred pixels across, and one of 2048 x 2048 already decodes to 16 MB.
+constexpr int kMaxImageSide = 2048;
+// Decoded images together (every live Sprite's pixels) may hold at most this many bytes; an image that
+// would go past it is refused before it is decoded.
+constexpr size_t kDecodedImageBudget = size_t{192} << 20;
+// The budget in force (kDecodedImageBudget unless a test set another).
+size_t DecodedImageBudget();
+void SetDecodedImageBudget(size_t bytes);
 // Decoded audio longer than this many samples (all channels) is refused: 256 MB of floats.
 constexpr size_t kMaxAudioSamples = size_t{64} << 20;
 

@@ -6,6 +6,18 @@
 
 namespace engine {
 
+namespace {
+size_t imageBudget = kDecodedImageBudget;
+}  // namespace
+
+size_t DecodedImageBudget() {
+    return imageBudget;
+}
+
+void SetDecodedImageBudget(size_t bytes) {
+    imageBudget = bytes;
+}
+
 std::unique_ptr<Sprite> DecodePng(std::string name, std::string_view bytes, std::string* error) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
@@ -27,6 +39,15 @@ std::unique_ptr<Sprite> DecodePng(std::string name, std::string_view bytes, std:
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) {
         *error = "image of " + std::to_string(width) + " x " + std::to_string(height) + " exceeds " +
                  std::to_string(kMaxImageSide) + " x " + std::to_string(kMaxImageSide);
+        return nullptr;
+    }
+    const size_t bytesNeeded = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (Sprite::LivePixelBytes() + bytesNeeded > DecodedImageBudget()) {
+        *error = "image of " + std::to_string(width) + " x " + std::to_string(height) + " (" +
+                 std::to_string(bytesNeeded >> 20) +
+                 " MB decoded) would take the decoded images past their " +
+                 std::to_string(DecodedImageBudget() >> 20) + " MB budget (" +
+                 std::to_string(Sprite::LivePixelBytes() >> 20) + " MB in use)";
         return nullptr;
     }
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);

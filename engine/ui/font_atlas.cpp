@@ -9,6 +9,29 @@
 #include "engine/assets/asset.h"
 #include "engine/core/log.h"
 
+namespace {
+
+// stb_truetype keeps outline points as shorts and casts a compound glyph's transformed points to short,
+// which is undefined behaviour when a crafted font's transform lands outside the range (or on NaN). This
+// stand-in for short holds the very value the cast gives for every point in range (truncated toward
+// zero) and the nearest end of the range for the rest, so every real font draws exactly as before.
+struct SaturatingShort {
+    short value = 0;
+    SaturatingShort() = default;
+    SaturatingShort(int v) : value(static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v)) {}
+    SaturatingShort(float v) : value(FromFloat(v)) {}
+    operator int() const { return value; }
+    static short FromFloat(float v) {
+        if (!(v == v)) return 0;
+        if (v >= 32767.0f) return 32767;
+        if (v <= -32768.0f) return -32768;
+        return static_cast<short>(v);
+    }
+};
+
+}  // namespace
+
+#define stbtt_vertex_type SaturatingShort
 // The implementation is compiled here with internal linkage, so it cannot clash with another copy.
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION

@@ -204,7 +204,7 @@ TEST_F(BundleTest, CorruptAssetsAreNullWithOneErrorNamingBundleAndAsset) {
          "badref", "no asset 'nope'"},
         {"bad.png", "definitely not an image", "bad.png", "not a PNG"},
         {"half.png", truncatedPng, "half.png", "bad PNG"},
-        {"huge.png", HugePng(), "huge.png", "exceeds 8192 x 8192"},
+        {"huge.png", HugePng(), "huge.png", "exceeds 2048 x 2048"},
         {"bad.wav", "RIFF....WAVEjunk", "bad.wav", "bad audio"},
         {"bad.mp3", std::string(300, '\0'), "bad.mp3", "bad audio"},
         {"bad.ogg", "OggS but not really", "bad.ogg", "bad audio"},
