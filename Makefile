@@ -27,6 +27,7 @@ debug: deps build/debug/CMakeCache.txt
 
 test: debug
 	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-system.supp \
 		ctest --output-on-failure -j $(JOBS)
 
 # Long reliability runs on the sanitizer build: 1,000 kills mid-save, then the bot plays 1,000 levels

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,9 @@ struct Options {
     bool startupLog = false;
 };
 
+// Whole-number options are ranged in int: CLI11's own number checks quote the range of a double.
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
 // Headless runs without --frames: long enough for the loading screen to enter the first level.
 constexpr int kDefaultHeadlessFrames = 150;
 // Game time a level may take the bot before the run counts as failed.
@@ -93,6 +97,12 @@ void ReportMissingData() {
 // played without one, since nothing can be written there either.
 bool LockSaveFolder(engine::FolderLock& lock) {
     const std::string folder = engine::Paths::SaveFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr,
+                     "cubefill: no save folder: neither XDG_DATA_HOME nor HOME names one and the account "
+                     "has no home folder; pass --save-dir\n");
+        return false;
+    }
     engine::Paths::EnsureFolder(folder);
     std::string error;
     switch (lock.Acquire(folder, "cubefill.lock", &error)) {
@@ -290,10 +300,12 @@ int RunHeadless(const Options& options) {
 }
 
 bool ParseSize(const std::string& text, engine::WindowOptions* window) {
-    int w = 0, h = 0;
+    int w = 0, h = 0, end = 0;
     char x = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 ||
-        w > 8192 || h > 8192)
+    // The whole text: "540x960junk" is no size.
+    if (std::sscanf(text.c_str(), "%d%c%d%n", &w, &x, &h, &end) != 3 ||
+        static_cast<size_t>(end) != text.size() || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 8192 ||
+        h > 8192)
         return false;
     window->width = w;
     window->height = h;
@@ -426,16 +438,16 @@ int main(int argc, char** argv) {
     Options options;
     CLI::App app{"cubefill - a 3D block-filling picture puzzle"};
     CLI::Option* level =
-        app.add_option("--level", options.level, "start at this level number")->check(CLI::PositiveNumber);
+        app.add_option("--level", options.level, "start at this level number")->check(CLI::Range(1, kIntMax));
     app.add_option("--save-dir", options.saveDir, "folder for the settings store, logs and events");
     app.add_option("--data", options.dataDir, "folder of the built game data");
     app.add_flag("--dev", options.dev, "enable the development keys");
     app.add_flag("--headless", options.headless, "run without a window");
-    app.add_option("--frames", options.frames, "frames to run, then exit")->check(CLI::NonNegativeNumber);
+    app.add_option("--frames", options.frames, "frames to run, then exit")->check(CLI::Range(0, kIntMax));
     app.add_option("--screenshot", options.screenshot,
                    "write a PNG of the last frame (works without a display)");
     app.add_option("--preview-level", options.previewLevel, "show level N as the finished picture")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, kIntMax));
     app.add_option("--size", options.size, "window size, WIDTHxHEIGHT (default 540x960)");
     app.add_flag("--fullscreen", options.fullscreen, "fill the screen");
     app.add_option("--msaa", options.msaa,
@@ -457,7 +469,7 @@ int main(int argc, char** argv) {
                        "JSON line per level; exit status 1 unless all are completed")
             ->expected(0, 1)
             ->default_str("0")
-            ->check(CLI::NonNegativeNumber);
+            ->check(CLI::Range(0, kIntMax));
     app.add_option("--placement", options.placement,
                    "where the bot drops blocks: home (default: each on its own cells) or any (on other "
                    "cells of its colours wherever the game accepts it there)")
@@ -489,6 +501,14 @@ int main(int argc, char** argv) {
         engine::Log::AddSink(
             std::make_shared<engine::FileSink>(engine::Paths::SaveFolder() + "/cubefill.log"));
 
-    if (options.headless) return RunHeadless(options);
+    if (options.headless) {
+        // Nothing is drawn without a window: say so rather than ignore what was asked.
+        if (!options.size.empty()) std::fprintf(stderr, "cubefill: --size has no effect with --headless\n");
+        if (!options.screenshot.empty())
+            std::fprintf(stderr,
+                         "cubefill: --screenshot has no effect with --headless (leave --headless out to "
+                         "render offscreen)\n");
+        return RunHeadless(options);
+    }
     return RunWindow(options);
 }

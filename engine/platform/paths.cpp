@@ -1,5 +1,8 @@
 #include "engine/platform/paths.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,9 +25,16 @@ std::string& DataOverride() {
 
 std::string Paths::SaveFolder() {
     if (!SaveOverride().empty()) return SaveOverride();
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/cubefill";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/cubefill";
+    // The base-directory rules: a relative XDG_DATA_HOME is invalid and ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/cubefill";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/share/cubefill";
+    // Without HOME the account's home folder, never the current directory.
+    if (const passwd* account = ::getpwuid(::getuid());
+        account && account->pw_dir && account->pw_dir[0] == '/')
+        return std::string(account->pw_dir) + "/.local/share/cubefill";
+    return {};
 }
 
 void Paths::SetSaveFolder(std::string folder) {

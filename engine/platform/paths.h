@@ -7,7 +7,8 @@ namespace engine {
 // Where the game keeps what it writes (settings store, logs, events) and where it reads its shipped data.
 class Paths {
   public:
-    // $XDG_DATA_HOME/cubefill, else ~/.local/share/cubefill, unless overridden (--save-dir).
+    // $XDG_DATA_HOME/cubefill (when absolute), else $HOME/.local/share/cubefill (the account's home when
+    // HOME is unset), unless overridden (--save-dir); empty when there is no home at all.
     static std::string SaveFolder();
     static void SetSaveFolder(std::string folder);
     // The read-only data folder built from content/ (--data); defaults to "data" beside the executable's cwd.

@@ -538,3 +538,30 @@ TEST_F(JsonFileTest, DefaultFolderIsSavaFilesInTheSaveFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crafted record with a long list of unlocked names is repaired in one pass, and its warning stays one
+// short line however many entries were bad.
+TEST_F(PlayerDataTest, ALongListOfNamesIsRepairedInOnePassWithABoundedWarning) {
+    constexpr int kNames = 200000;
+    nlohmann::json names = nlohmann::json::array();
+    for (int i = 0; i < kNames; ++i) names.push_back("level-" + std::to_string(i));
+    for (int i = 0; i < kNames; ++i) names.push_back("level-" + std::to_string(i));  // every one repeated
+    names.push_back(std::string(100000, 'n'));
+    names.push_back(std::string(100000, 'n'));
+    Store(nlohmann::json{{"levelId", 7}, {"UnlockLevelNames", names}}.dump());
+
+    engine::ScopedLogCapture log;
+    const PlayerData data = LoadPlayerData(store_);
+    EXPECT_EQ(data.levelId, 7);
+    ASSERT_EQ(data.UnlockLevelNames.size(), static_cast<size_t>(kNames) + 1);
+    EXPECT_EQ(data.UnlockLevelNames[kNames - 1], "level-" + std::to_string(kNames - 1));
+    ASSERT_EQ(log->Entries().size(), 1u);
+    const std::string& warning = log->Entries()[0].message;
+    EXPECT_LT(warning.size(), 1500u) << "bounded, not one entry per repeat";
+    EXPECT_NE(warning.find("\"level-0\" repeated at position 200000"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("199996 more entries left out"), std::string::npos) << warning;
+}
+
+}  // namespace
