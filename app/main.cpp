@@ -27,6 +27,7 @@
 #include "game/content_check.h"
 #include "game/game_components.h"
 #include "game/game_root.h"
+#include "game/install_check.h"
 #include "game/level_preview.h"
 #include "game/start_scene.h"
 #include "game/startup_timeline.h"
@@ -121,6 +122,21 @@ bool LockSaveFolder(engine::FolderLock& lock) {
     return true;
 }
 
+// A bundle of the install that is missing or damaged is named, instead of an empty board being drawn.
+// False when one is. A data folder without the content compiler's list of files is not checked.
+bool ReportBrokenInstall() {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(engine::Paths::DataFolder()) / ".content-files", ec))
+        return true;
+    const std::string broken = BrokenBundle();
+    if (broken.empty()) return true;
+    std::fprintf(stderr,
+                 "cubefill: the game data in %s is damaged: %s; reinstall the game (or rebuild it with `make "
+                 "build`)\n",
+                 engine::Paths::DataFolder().c_str(), broken.c_str());
+    return false;
+}
+
 // Marks the end of the first frame on the start-up timeline (after the renderer, when there is one).
 class FirstFrameMark : public engine::FrameSystem {
   public:
@@ -164,7 +180,13 @@ int CheckContent() {
     PreviewRoot* root = nullptr;
     if (!StartPreviewFramework(world, &root)) return 1;
     ContentSummary summary;
-    std::string problem;
+    // Templates name the game's components; they decode only once those are known.
+    RegisterGameComponents();
+    std::string problem = CheckInstalledAssets();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "content check failed: %s\n", problem.c_str());
+        return 1;
+    }
     if (!CheckShippedContent(&summary, &problem)) {
         std::fprintf(stderr, "content check failed: %s\n", problem.c_str());
         return 1;
@@ -212,6 +234,7 @@ struct Game {
 bool StartGame(engine::World& world, const Options& options, Game* game) {
     RegisterGameComponents();
     SetDevKeysEnabled(options.dev);
+    if (!ReportBrokenInstall()) return false;
     game->root = BuildStartScene(world);
     if (!game->root || !game->root->FrameworkReady()) {
         ReportMissingData();

@@ -1,0 +1,157 @@
+// A damaged install through the real executable: --check-content names the broken bundle or asset, and
+// the game itself, on a missing or damaged bundle, says which one and exits 1 instead of drawing an
+// empty board.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutLe(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// A zip archive of one stored (uncompressed) entry.
+std::string StoredZip(const std::string& name, const std::string& data) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const auto size = static_cast<uint32_t>(data.size());
+    std::string zip;
+    PutLe(zip, 0x04034b50, 4);
+    PutLe(zip, 20, 2);  // version needed
+    PutLe(zip, 0, 2);   // flags
+    PutLe(zip, 0, 2);   // stored
+    PutLe(zip, 0, 4);   // time, date
+    PutLe(zip, crc, 4);
+    PutLe(zip, size, 4);
+    PutLe(zip, size, 4);
+    PutLe(zip, static_cast<uint32_t>(name.size()), 2);
+    PutLe(zip, 0, 2);
+    zip += name + data;
+    const auto central = static_cast<uint32_t>(zip.size());
+    PutLe(zip, 0x02014b50, 4);
+    PutLe(zip, 20, 2);
+    PutLe(zip, 20, 2);
+    PutLe(zip, 0, 2);
+    PutLe(zip, 0, 2);
+    PutLe(zip, 0, 4);
+    PutLe(zip, crc, 4);
+    PutLe(zip, size, 4);
+    PutLe(zip, size, 4);
+    PutLe(zip, static_cast<uint32_t>(name.size()), 2);
+    PutLe(zip, 0, 2);  // extra
+    PutLe(zip, 0, 2);  // comment
+    PutLe(zip, 0, 2);  // disk
+    PutLe(zip, 0, 2);  // internal attributes
+    PutLe(zip, 0, 4);  // external attributes
+    PutLe(zip, 0, 4);  // local header offset
+    zip += name;
+    const auto centralSize = static_cast<uint32_t>(zip.size()) - central;
+    PutLe(zip, 0x06054b50, 4);
+    PutLe(zip, 0, 4);
+    PutLe(zip, 1, 2);
+    PutLe(zip, 1, 2);
+    PutLe(zip, centralSize, 4);
+    PutLe(zip, central, 4);
+    PutLe(zip, 0, 2);
+    return zip;
+}
+
+class InstallCheckBinaryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "cubefill-install-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A fresh copy of the built data folder.
+    fs::path FreshData() {
+        const fs::path data = dir_ / ("data" + std::to_string(copies_++));
+        fs::copy(CUBEFILL_DATA_DIR, data, fs::copy_options::recursive);
+        return data;
+    }
+
+    int Run(const fs::path& data, const std::string& arguments, std::string* err) {
+        const fs::path errFile = dir_ / "err.txt";
+        const std::string command = std::string("'") + CUBEFILL_EXE + "' " + arguments + " --data '" +
+                                    data.string() + "' --save-dir '" + (dir_ / "save").string() +
+                                    "' >/dev/null 2>'" + errFile.string() + "'";
+        const int raw = std::system(command.c_str());
+        std::ifstream in(errFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        *err = text.str();
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    fs::path dir_;
+    int copies_ = 0;
+};
+
+void Write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleStopsTheGame) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        const char* named;
+        bool gameStops;  // a bundle that does not open: the game says so and exits 1
+    } cases[] = {
+        {"the fonts bundle missing", [](const fs::path& d) { fs::remove(d / "fonts"); },
+         "the bundle 'fonts' is missing", true},
+        {"the materials bundle cut short", [](const fs::path& d) { fs::resize_file(d / "materials", 100); },
+         "the bundle 'materials' cannot be opened", true},
+        {"the prefabs bundle not a zip", [](const fs::path& d) { Write(d / "prefabs", "garbage"); },
+         "the bundle 'prefabs' cannot be opened", true},
+        {"the screens bundle emptied", [](const fs::path& d) { Write(d / "screens", ""); },
+         "the bundle 'screens' cannot be opened", true},
+        {"a broken font",
+         [](const fs::path& d) {
+             Write(d / "fonts", StoredZip("Assets_puzzle/Fonts/DejaVuSans.ttf", "not a font at all"));
+         },
+         "the asset 'Assets_puzzle/Fonts/DejaVuSans.ttf' of bundle 'fonts' cannot be loaded", false},
+        {"a broken screen image",
+         [](const fs::path& d) {
+             Write(d / "screens", StoredZip("Assets_puzzle/UGUI/Img/an_yin1.png", "no PNG"));
+         },
+         "the asset 'Assets_puzzle/UGUI/Img/an_yin1.png' of bundle 'screens' cannot be loaded", false},
+        {"a broken built-in template",
+         [](const fs::path& d) { Write(d / "builtin/Prefab/common/APPReview.prefab", "{ not json"); },
+         "the built-in resource 'Prefab/common/APPReview.prefab' cannot be loaded", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path data = FreshData();
+        c.damage(data);
+        std::string err;
+        EXPECT_EQ(Run(data, "--check-content", &err), 1) << err;
+        EXPECT_NE(err.find(std::string("content check failed: ") + c.named), std::string::npos) << err;
+        if (!c.gameStops) continue;
+        EXPECT_EQ(Run(data, "--headless --frames 30", &err), 1) << err;
+        EXPECT_NE(err.find("is damaged: " + std::string(c.named)), std::string::npos) << err;
+    }
+    // The intact install passes both.
+    std::string err;
+    EXPECT_EQ(Run(FreshData(), "--check-content", &err), 0) << err;
+    EXPECT_EQ(Run(FreshData(), "--headless --frames 30", &err), 0) << err;
+}
+
+}  // namespace
