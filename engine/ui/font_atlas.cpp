@@ -31,7 +31,13 @@ struct SaturatingShort {
 
 }  // namespace
 
+// The header keeps its own vertex (points as plain shorts) unless one is defined before it.
 #define stbtt_vertex_type SaturatingShort
+struct stbtt_vertex {
+    stbtt_vertex_type x, y, cx, cy, cx1, cy1;
+    unsigned char type, padding;
+};
+#define stbtt_vertex stbtt_vertex
 // The implementation is compiled here with internal linkage, so it cannot clash with another copy.
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION

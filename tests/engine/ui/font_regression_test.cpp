@@ -72,6 +72,30 @@ TEST(FontRegressionTest, EveryFuzzFoundFontLoadsOrIsRefusedAndBakesSafely) {
     EXPECT_GE(checked, 2);
 }
 
+// A compound glyph whose part is scaled past the range of a point (fuzz_font_face-11): its points end
+// at the edge of the range instead of overflowing.
+TEST(FontRegressionTest, ACompoundGlyphScaledPastThePointRangeBakesSafely) {
+    std::vector<uint8_t> bytes = ReadFile(kRegressions / "fuzz_font_face-11");
+    ASSERT_FALSE(bytes.empty()) << "missing regression input";
+    engine::ScopedLogCapture log;
+    auto face = engine::FontFace::Load(bytes, "fuzz_font_face-11");
+    ASSERT_NE(face, nullptr);
+    engine::FontAtlas atlas(face, 24);
+    // Without the saturating points clang's float-cast-overflow check (the fuzz build) stops here; the
+    // glyphs must also stay inside the atlas.
+    int baked = 0;
+    for (char32_t cp : std::u32string(U"Ag 0.关卡完成\U0001F600\uFFFD")) {
+        const engine::AtlasGlyph* g = atlas.Glyph(cp);
+        if (!g || g->Blank()) continue;
+        ++baked;
+        EXPECT_GE(g->atlasX, 0);
+        EXPECT_GE(g->atlasY, 0);
+        EXPECT_LE(g->atlasX + g->width, atlas.Width());
+        EXPECT_LE(g->atlasY + g->height, atlas.Height());
+    }
+    EXPECT_GT(baked, 0) << "the compound glyph is drawn, clamped";
+}
+
 TEST(FontRegressionTest, TheShippedFontIsSoundThroughout) {
     std::vector<uint8_t> bytes = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (bytes.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
