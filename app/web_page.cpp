@@ -131,8 +131,7 @@ EMSCRIPTEN_KEEPALIVE const char* cubefill_query() {
     if (gWorld) {
         engine::World& world = *gWorld;
         out["screen"] = {{"width", world.GetScreen().width}, {"height", world.GetScreen().height}};
-        const engine::BrowserLoopCounts counts = engine::BrowserLoopCounted();
-        out["frames"] = {{"animation", counts.animationFrames}, {"stepped", counts.steps}};
+        out["frames"] = engine::BrowserLoopFrames();
         if (GameRoot* root = world.FindFirstActive<GameRoot>()) {
             out["level"] = root->GetPlayerData().levelId;
             out["completed"] = root->GetPlayerData().levelOnceCompleteId;  // the furthest level finished

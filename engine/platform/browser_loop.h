@@ -9,19 +9,16 @@ class Window;
 
 // The web build's frame loop. A browser page must hand control back after every frame, so the browser
 // calls the loop once per animation frame instead of the loop calling the world in a blocking loop.
-// Each call pumps the window's events and steps the world; a still world (nothing new on screen,
-// nothing running, no input) is not stepped again until an event arrives or its next wake is due.
+// Each call pumps the window's events and steps the world. After a still frame (nothing new on screen,
+// nothing running, no input) the loop asks for no more animation frames until an event arrives or the
+// world's next wake is due (a second at most), so a still page costs the browser next to nothing.
 //
 // Never returns: the caller's stack stays as it is (its locals live on while the page runs). When the
 // user quits (the window's PumpEvents says so), onEnd runs once, as the code after a desktop loop would,
 // and the browser stops calling.
 [[noreturn]] void RunBrowserFrameLoop(World& world, Window& window, std::function<void()> onEnd);
 
-// How many animation frames the loop has seen, and in how many of them it stepped the world.
-struct BrowserLoopCounts {
-    int animationFrames = 0;
-    int steps = 0;
-};
-BrowserLoopCounts BrowserLoopCounted();
+// How many frames the loop has run (each pumps the events and steps the world).
+int BrowserLoopFrames();
 
 }  // namespace engine

@@ -6,7 +6,8 @@
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const {startBrowser, openGame, query, waitFor, waitForLine, pointer, kPageFolder} = require('./browser.js');
+const {startBrowser, openGame, query, waitFor, waitForLine, pointer, dragNextBlockHome, kPageFolder} =
+    require('./browser.js');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -36,8 +37,7 @@ async function load(page, client, ms, during) {
   const seconds = m1.time - m0.time;
   return {
     busy: (100 * (m1.task - m0.task)) / seconds,
-    steps: (q1.frames.stepped - q0.frames.stepped) / seconds,
-    animation: (q1.frames.animation - q0.frames.animation) / seconds,
+    frames: (q1.frames - q0.frames) / seconds,
   };
 }
 
@@ -45,24 +45,35 @@ async function load(page, client, ms, during) {
   sizes();
   const session = await startBrowser();
   try {
+    // The first visit (nothing cached) in a fresh browser each time, then two visits more in the last.
     const firsts = [];
+    const firstFrame = async (page) => {
+      const handle = await page.waitForFunction(() => window.Module && Module.cubefillFirstFrameMs, {timeout: 30000});
+      return Math.round(await handle.jsonValue());
+    };
     for (let run = 0; run < 3; ++run) {
+      const fresh = await startBrowser();
+      const page = await openGame(fresh, {args: '--ads none'});
+      firsts.push(await firstFrame(page));
+      await fresh.close();
+    }
+    const again = [];
+    for (let run = 0; run < 2; ++run) {
       const page = await openGame(session, {args: '--ads none'});
-      const first = await page.waitForFunction(() => window.Module && Module.cubefillFirstFrameMs,
-                                               {timeout: 30000});
-      firsts.push(await first.jsonValue());
+      again.push(await firstFrame(page));
       await page.close();
     }
-    console.log(`first frame after navigation: ${firsts.map((t) => Math.round(t) + ' ms').join(', ')}`);
+    console.log(`first frame after navigation: first visits ${firsts.join(', ')} ms; visits again ${again.join(', ')} ms`);
 
     const page = await openGame(session, {args: '--ads none'});
     const client = await page.createCDPSession();
     await client.send('Performance.enable');
+    // Level 1's guide hand moves until the first block is home.
+    await dragNextBlockHome(page, 'mouse');
     const ready = await waitFor(page, (s) => s.loaded && s.next, {what: 'level 1'});
-    await sleep(4000);  // the wave's entrance and the guide hand settle
+    await sleep(4000);  // the drop's effects settle
     const still = await load(page, client, 5000);
-    console.log(`still level: ${still.busy.toFixed(1)} % of the main thread, ${still.steps.toFixed(1)} steps/s ` +
-                `of ${still.animation.toFixed(1)} animation frames/s`);
+    console.log(`still level: ${still.busy.toFixed(1)} % of the main thread, ${still.frames.toFixed(1)} frames/s`);
     const hand = pointer(page, 'mouse');
     const from = ready.next.press;
     await hand.down(from);
@@ -75,7 +86,7 @@ async function load(page, client, ms, during) {
     });
     await hand.up(from);
     console.log(`dragging a block: ${dragging.busy.toFixed(1)} % of the main thread, ` +
-                `${dragging.steps.toFixed(1)} frames/s`);
+                `${dragging.frames.toFixed(1)} frames/s`);
     await page.close();
 
     const bot = await openGame(session, {args: '--autoplay 3'});
