@@ -16,6 +16,7 @@
 #include "engine/platform/haptics.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "input/touch_manager.h"
@@ -230,6 +231,54 @@ TEST_F(FeedbackTest, ThePauseBetweenWavesAndTheLevelsEndFallDueOnTheirFrames) {
     EXPECT_LT(closedAt - endAt, 0.5 + kFrame + 1e-6);
     EXPECT_GE(finishedAt - endAt, 4.0 - 1e-6);
     EXPECT_LT(finishedAt - endAt, 4.0 + kFrame + 1e-6);
+}
+
+// The showcase borrows the camera, the light and the finished cubes for its transition; NEXT LEVEL gives
+// them back: camera and light where the level flow found them, the cubes under "MapContainer" again,
+// unmoved, unscaled and unrotated.
+TEST_F(FeedbackTest, NextLevelGivesTheCameraTheLightAndTheCubesBack) {
+    Play(PlayerData{});
+    TapUI(panel->btn_Skip->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return UIManager::Instance()->IsShown(FinishedPanel::PanelName); }, 10 * 60));
+    auto* finished =
+        dynamic_cast<FinishedPanel*>(UIManager::Instance()->CachedPanel(FinishedPanel::PanelName));
+    ASSERT_NE(finished, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return finished->btn_Next->GetNode()->ActiveInHierarchy(); }, 5 * 60));
+    GameManager* game = Game();
+    ASSERT_NE(game->mCubeParent->Parent(), game->mapContainer) << "the showcase did not take the cubes";
+    TapUI(finished->btn_Next->GetNode());
+    ASSERT_EQ(Root()->GetPlayerData().levelId, 5);
+
+    EXPECT_NEAR(glm::distance(game->mainCameraGo->Position(), game->cameraPos), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(game->mainCameraGo->EulerAngles(), game->cameraRot), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::distance(game->lightGo->Position(), game->lightPos), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(game->lightGo->EulerAngles(), game->lightRot), 0.0f, 1e-3f);
+    engine::Node* cubes = game->mCubeParent;
+    EXPECT_EQ(cubes->Parent(), game->mapContainer);
+    EXPECT_EQ(cubes->LocalPosition(), Vector3(0.0f));
+    EXPECT_EQ(cubes->LocalScale(), Vector3(1.0f));
+    EXPECT_NEAR(std::abs(cubes->LocalRotation().w), 1.0f, 1e-6f);
+}
+
+// Level 1 shows the guide hand with its first wave; an earned skip closes it, as a hint or a pick-up
+// would.
+TEST_F(FeedbackTest, AnEarnedSkipClosesTheGuideHand) {
+    PlayerData player;
+    Boot(player);
+    LocalAdNetworkConfig config = SDKFacade::Instance()->AdNetwork().Config();
+    config.LoadLatencySeconds = 0;
+    config.RewardedCountdownSeconds = 0;
+    config.InterstitialsOn = false;
+    SDKFacade::Instance()->AdNetwork().SetConfig(config);
+    Frames(121);
+    panel = dynamic_cast<BoardPanel*>(UIManager::Instance()->CachedPanel(BoardPanel::PanelName));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return panel->img_Hand->GetNode()->ActiveInHierarchy(); }, 5 * 60));
+    Frames(40);  // the buttons have popped in
+    ASSERT_TRUE(panel->img_Hand->GetNode()->ActiveInHierarchy());
+    TapUI(panel->btn_Skip->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return Stat("Level_Skip", 1) == 1; }, 60));
+    EXPECT_FALSE(panel->img_Hand->GetNode()->ActiveInHierarchy());
 }
 
 }  // namespace
