@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "ads/ad_overlay.h"
 #include "board/tray_layout.h"
 #include "camera/camera_adaptation.h"
 #include "core/common_tools.h"
@@ -49,6 +50,12 @@ CellList CellsOf(const Block& b) {
 
 }  // namespace
 
+float BannerPixels(int width, int height) {
+    // The canvas (1080 x 1920 reference) scales with the screen; portrait check screens scale evenly.
+    const float scale = std::min(static_cast<float>(width) / 1080.0f, static_cast<float>(height) / 1920.0f);
+    return AdOverlay::kBannerHeight * scale;
+}
+
 const std::vector<std::pair<int, int>>& TrayCheckScreens() {
     static const std::vector<std::pair<int, int>> screens = {{540, 960}, {1080, 1920}};
     return screens;
@@ -85,6 +92,8 @@ float TrayMargin(const MapData& map, const std::vector<Block>& wave, int width, 
     const std::vector<float> xs = TrayRowPositions(lengths, lefts);
     float margin = std::numeric_limits<float>::max();
     const float s = place.trayScale;
+    // The banner strip covers the bottom of the screen during play: a block under it cannot be picked.
+    const float banner = BannerPixels(width, height);
     for (size_t i = 0; i < shapes.size(); ++i)
         for (const Vector3& cube : shapes[i].cubes)
             for (int corner = 0; corner < 8; ++corner) {
@@ -93,8 +102,8 @@ float TrayMargin(const MapData& map, const std::vector<Block>& wave, int width, 
                                     cube.y + ((corner & 2) ? 0.5f : -0.5f),
                                     cube.z + ((corner & 4) ? 0.5f : -0.5f)};
                 const glm::vec3 p = camera->WorldToScreenPoint(place.tray + local * s);
-                margin = std::min(
-                    {margin, p.x, static_cast<float>(width) - p.x, p.y, static_cast<float>(height) - p.y});
+                margin = std::min({margin, p.x, static_cast<float>(width) - p.x, p.y - banner,
+                                   static_cast<float>(height) - p.y});
             }
     return margin;
 }

@@ -15,8 +15,12 @@ namespace cubefill {
 // The portrait screens every shipped wave must fit: the default window and a 1080 x 1920 phone.
 const std::vector<std::pair<int, int>>& TrayCheckScreens();
 
+// The height in pixels of the banner strip along the bottom of a screen of width x height.
+float BannerPixels(int width, int height);
+
 // The smallest distance in pixels from a cube corner of `wave`, laid out in the tray in this order, to
-// the nearest edge of a screen of width x height: negative when some corner lies outside.
+// the nearest edge of a screen of width x height, the bottom edge taken at the banner's top (a block
+// under the banner cannot be picked): negative when some corner lies outside.
 float TrayMargin(const MapData& map, const std::vector<Block>& wave, int width, int height);
 
 // How many pixels the cubes of `wave`, laid out in the tray in this order, reach past the nearest screen

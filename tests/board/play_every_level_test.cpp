@@ -2,6 +2,7 @@
 // block pressed in the tray, dragged onto its home cells and let go through the engine's input queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "board_test_support.h"
@@ -76,12 +77,22 @@ class PlayEveryLevelTest : public BoardFixture {
     }
 };
 
-TEST_F(PlayEveryLevelTest, EveryShippedLevelPlaysToAFullPicture) {
+// In shards of 16 levels (one showcase group each), so that they run side by side.
+constexpr int kShardLevels = 16;
+constexpr int kShards = 10;
+
+class PlayEveryLevelShard : public PlayEveryLevelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayEveryLevelShard, EveryShippedLevelPlaysToAFullPicture) {
     StartLevel(1);
     GameManager* game = Game();
     MapManager* board = Board();
     const int levels = LevelManager::Instance()->LevelCount();
     ASSERT_GT(levels, 0);
+    ASSERT_LE(levels, kShards * kShardLevels) << "more levels than the shards cover: raise kShards";
+    const int first = GetParam() * kShardLevels + 1;
+    const int last = std::min(levels, first + kShardLevels - 1);
+    if (first > levels) GTEST_SKIP() << "the catalogue ends before this shard";
     // Nodes of the pools that are out of them with an empty board (none of the board's templates):
     // every level must come back to this.
     const auto outstanding = [] {
@@ -95,7 +106,7 @@ TEST_F(PlayEveryLevelTest, EveryShippedLevelPlaysToAFullPicture) {
     board->ClearMapNode();
     const size_t emptyBoard = outstanding();
 
-    for (int levelId = 1; levelId <= levels; ++levelId) {
+    for (int levelId = first; levelId <= last; ++levelId) {
         SCOPED_TRACE("level " + std::to_string(levelId));
         GameRoot::Instance()->GetPlayerData().levelId = levelId;
         game->LoadGame();  // not the first level since launch: it starts at once
@@ -126,3 +137,7 @@ TEST_F(PlayEveryLevelTest, EveryShippedLevelPlaysToAFullPicture) {
         if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, PlayEveryLevelShard, ::testing::Range(0, kShards), [](const auto& info) {
+    return "levels" + std::to_string(info.param * kShardLevels + 1);
+});

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "ads/ad_overlay.h"
 #include "board/board_test_support.h"
+#include "engine/ui/rect_transform.h"
 #include "game/tray_fit.h"
 #include "leveldata/level_manager.h"
 
@@ -27,9 +29,20 @@ struct AgreementCase {
 
 class TrayFitAgreementTest : public BoardFixture, public ::testing::WithParamInterface<AgreementCase> {
   protected:
+    float BannerTop() const {
+        AdOverlay* overlay = world.FindFirstActive<AdOverlay>();
+        engine::Node* banner = overlay ? overlay->BannerNode() : nullptr;
+        EXPECT_NE(banner, nullptr);
+        if (!banner) return 0.0f;
+        auto* rect = banner->GetComponent<engine::RectTransform>();
+        return rect ? rect->GetWorldCorners()[1].y : 0.0f;
+    }
+
     // The smallest distance of a real cube corner of the current wave to a screen edge, in pixels.
     float RealMargin(const MapManager& board, int width, int height) const {
         float margin = 1e9f;
+        // The banner's top edge as the game lays it out on this screen.
+        const float banner = BannerTop();
         for (const BlockItem* item : board.CurrentBlockItems) {
             engine::Node* node = item->GetNode();
             for (size_t i = 0; i < node->ChildCount(); ++i) {
@@ -41,7 +54,7 @@ class TrayFitAgreementTest : public BoardFixture, public ::testing::WithParamInt
                                       c.y + ((corner & 2) ? half : -half),
                                       c.z + ((corner & 4) ? half : -half)};
                     const glm::vec2 s = ScreenOf(p);
-                    margin = std::min({margin, s.x, static_cast<float>(width) - s.x, s.y,
+                    margin = std::min({margin, s.x, static_cast<float>(width) - s.x, s.y - banner,
                                        static_cast<float>(height) - s.y});
                 }
             }

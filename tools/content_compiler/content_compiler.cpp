@@ -1,6 +1,7 @@
 #include "content_compiler.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "asset_set.h"
 #include "bundle_check.h"
+#include "contact_sheet.h"
 #include "content_checks.h"
 #include "content_error.h"
 #include "csv_table.h"
@@ -133,6 +135,7 @@ struct Build {
     std::string pendingMaps;  // an optional map folder that does not exist yet: the generator has not run
     std::optional<MaterialData> table;
     std::map<std::string, MapData> maps;  // every checked map by key
+    std::optional<LevelCatalogue> catalogue;
 
     bool Listed(const char* generator) const { return generators.count(generator) > 0; }
     const std::string& BundleOf(const char* generator) const { return generators.at(generator); }
@@ -173,7 +176,7 @@ struct Build {
                             "thumbnails this build");
             return;
         }
-        std::optional<LevelCatalogue> catalogue = LoadCatalogue(contentDir, notes);
+        catalogue = LoadCatalogue(contentDir, notes);
         if (!catalogue) return;
         for (const LevelCatalogue::Level& level : catalogue->levels) {
             const std::string key = MapKey(level.details.FileName);
@@ -199,6 +202,22 @@ struct Build {
     }
 };
 
+// group-<N>.png per showcase group, the groups' thumbnails in catalogue order.
+void WriteContactSheets(const LevelCatalogue& catalogue, const AssetSet& assets, const fs::path& folder) {
+    std::map<int, std::vector<std::string>> groups;
+    for (const LevelCatalogue::Level& level : catalogue.levels)
+        if (const ContentAsset* thumb = assets.Find(ThumbnailKey(level.details.PicName)))
+            groups[level.group.Index].push_back(thumb->bytes);
+    fs::create_directories(folder);
+    for (const auto& [index, thumbs] : groups) {
+        const fs::path file = folder / ("group-" + std::to_string(index) + ".png");
+        std::ofstream f(file, std::ios::binary);
+        const std::string png = RenderContactSheet(thumbs);
+        f.write(png.data(), static_cast<std::streamsize>(png.size()));
+        if (!f) throw ContentError(file.string() + ": cannot write the contact sheet");
+    }
+}
+
 }  // namespace
 
 CompileResult CompileContent(const CompileOptions& options) {
@@ -211,6 +230,7 @@ CompileResult CompileContent(const CompileOptions& options) {
                 {},
                 {},
                 result.notes,
+                {},
                 {},
                 {},
                 {}};
@@ -248,6 +268,9 @@ CompileResult CompileContent(const CompileOptions& options) {
     out.Write(kCatalogueBundle, BuildZip({{kCatalogueEntry, BinarySerializeOption::ToBinary(config)}}));
     if (!builtin.empty()) out.CopyFolder(builtin, "builtin");
     out.Finish();
+
+    if (!options.sheetsDir.empty() && build.catalogue)
+        WriteContactSheets(*build.catalogue, build.assets, options.sheetsDir);
 
     result.bundles = plans.size();
     result.assets = build.assets.Size();

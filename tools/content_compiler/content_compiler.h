@@ -14,6 +14,9 @@ struct CompileOptions {
     // Negative: sounds go in as they are. Otherwise every sound is re-encoded as Ogg Vorbis of this
     // quality (0 to 1), for the web build (see ogg_sounds.h).
     double oggSoundQuality = -1.0;
+    // When set, one contact sheet per showcase group of the level thumbnails, group-<N>.png, is written
+    // there after a good build (for people; not part of the data).
+    std::filesystem::path sheetsDir;
 };
 
 struct CompileResult {

@@ -109,6 +109,26 @@ std::string BoothPaletteTexture(const std::vector<Rgba>& colours) {
 
 }  // namespace
 
+nlohmann::json BoothModelTemplate(const std::string& prefab, const MapData& map,
+                                  const std::vector<int>& texels, int paletteColumns) {
+    std::vector<int> cells(static_cast<size_t>(map.Width) * map.Height, 0);
+    for (int x = 0; x < map.Width; ++x)
+        for (int y = 0; y < map.Height; ++y)
+            cells[static_cast<size_t>(x) * map.Height + y] = map.CellValue(x, y);
+    return {{"name", prefab},
+            {"components",
+             {{{"type", "BoothModel"},
+               {"fields",
+                {{"mesh", "booth/" + prefab},
+                 {"width", map.Width},
+                 {"height", map.Height},
+                 {"cells", cells},
+                 {"texels", texels},
+                 {"paletteColumns", paletteColumns}}}},
+              {{"type", "MeshRenderer"},
+               {"fields", {{"mesh", "booth/" + prefab}, {"materials", {kBoothPaletteMaterialKey}}}}}}}};
+}
+
 void GenerateBoothModels(const LevelCatalogue& catalogue, const std::map<std::string, MapData>& maps,
                          const MaterialData& table, const std::string& bundle, AssetSet& assets) {
     // Palette columns: every colour any level uses, by name, so the texture does not depend on level order.
@@ -155,23 +175,8 @@ void GenerateBoothModels(const LevelCatalogue& catalogue, const std::map<std::st
         const MapData& map = maps.at(MapKey(level.details.FileName));
         std::vector<int> texels;
         for (const std::string& name : map.MaterialName) texels.push_back(columns.at(name));
-        std::vector<int> cells(static_cast<size_t>(map.Width) * map.Height, 0);
-        for (int x = 0; x < map.Width; ++x)
-            for (int y = 0; y < map.Height; ++y)
-                cells[static_cast<size_t>(x) * map.Height + y] = map.CellValue(x, y);
-        const nlohmann::json model = {
-            {"name", prefab},
-            {"components",
-             {{{"type", "BoothModel"},
-               {"fields",
-                {{"mesh", "booth/" + prefab},
-                 {"width", map.Width},
-                 {"height", map.Height},
-                 {"cells", cells},
-                 {"texels", texels},
-                 {"paletteColumns", static_cast<int>(colours.size())}}}},
-              {{"type", "MeshRenderer"},
-               {"fields", {{"mesh", "booth/" + prefab}, {"materials", {kBoothPaletteMaterialKey}}}}}}}};
+        const nlohmann::json model =
+            BoothModelTemplate(prefab, map, texels, static_cast<int>(colours.size()));
         ContentAsset asset;
         asset.key = "AssetsPackages/Prefabs/" + prefab;
         asset.entry = asset.key + ".prefab";

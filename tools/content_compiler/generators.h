@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "asset_set.h"
@@ -36,3 +37,6 @@ inline constexpr const char* kBoothPaletteMaterialKey = "Assets_puzzle/Models/Ma
 // materials the table names.
 void GenerateBoothModels(const LevelCatalogue& catalogue, const std::map<std::string, MapData>& maps,
                          const MaterialData& table, const std::string& bundle, AssetSet& assets);
+// One showcase model template: texels[v-1] is the palette column of cell value v.
+nlohmann::json BoothModelTemplate(const std::string& prefab, const MapData& map,
+                                  const std::vector<int>& texels, int paletteColumns);

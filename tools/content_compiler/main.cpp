@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
     app.add_option("--ogg-sounds", options.oggSoundQuality,
                    "re-encode every sound as Ogg Vorbis of this quality, 0 to 1 (the web build's data)")
         ->check(CLI::Range(0.0, 1.0));
+    std::string sheets;
+    app.add_option("--contact-sheets", sheets, "also write one contact sheet per showcase group here");
     CLI11_PARSE(app, argc, argv);
+    options.sheetsDir = sheets;
     options.contentDir = content;
     options.outDir = out;
     // The compiler reports problems itself, one line each; the engine's lines about the same would repeat

@@ -1,6 +1,8 @@
 // cubefill-levelgen: turns the level pictures (content/pictures/*.txt) and the catalogue source
 // (content/levels.csv) into the map files the game ships (content/maps/<FileName>.json).
 // Run it when a picture or a level's settings change and commit its output.
+//   cubefill-levelgen import PICTURE.png --name NAME [--size N]   one picture becomes the next level
+//   cubefill-levelgen import-batch FOLDER --list LIST             every picture a list names
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include "level_builder.h"
+#include "level_import.h"
 #include "picture.h"
 
 namespace fs = std::filesystem;
@@ -43,9 +46,52 @@ void WriteIfChanged(const fs::path& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     std::string contentDir = "content";
+    std::string previewDir = "build/imported";
     CLI::App app{"cubefill level generator"};
     app.add_option("--content", contentDir, "the content folder")->check(CLI::ExistingDirectory);
+
+    ImportRequest one;
+    CLI::App* import = app.add_subcommand("import", "turn a picture into the next level");
+    import->add_option("picture", one.picture, "a PNG file")->required()->check(CLI::ExistingFile);
+    import->add_option("--name", one.name, "the level's display name")->required();
+    import->add_option("--size", one.size,
+                       "the longer side in cells (1-21; default: the difficulty curve's)");
+    import->add_option("--group", one.group, "showcase page (default: 16 levels a page)");
+    import->add_option("--source", one.source, "where the picture comes from, for the credits");
+    import->add_option("--licence", one.licence, "the picture's licence");
+    import->add_option("--preview", previewDir, "folder for the thumbnail and showcase model previews");
+
+    std::string folder, list;
+    CLI::App* batch = app.add_subcommand("import-batch", "import every picture a list names, in order");
+    batch->add_option("folder", folder, "the folder of the pictures")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    batch->add_option("--list", list, "lines of file,name[,size[,source[,licence]]]")
+        ->required()
+        ->check(CLI::ExistingFile);
+    batch->add_option("--preview", previewDir, "folder for the thumbnail and showcase model previews");
     CLI11_PARSE(app, argc, argv);
+
+    if (*import) {
+        ImportOutcome outcome = ImportIntoContent(contentDir, one, previewDir);
+        std::fprintf(outcome.ok ? stdout : stderr, "levelgen: %s\n", outcome.message.c_str());
+        return outcome.ok ? 0 : 1;
+    }
+    if (*batch) {
+        int refused = 0, done = 0;
+        try {
+            for (const ImportRequest& request : ReadImportList(folder, list)) {
+                ImportOutcome outcome = ImportIntoContent(contentDir, request, previewDir);
+                std::fprintf(outcome.ok ? stdout : stderr, "levelgen: %s\n", outcome.message.c_str());
+                (outcome.ok ? done : refused) += 1;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "levelgen: %s\n", e.what());
+            return 1;
+        }
+        std::printf("levelgen: %d imported, %d refused\n", done, refused);
+        return refused == 0 ? 0 : 1;
+    }
 
     try {
         std::map<std::string, Picture> pictures;
