@@ -34,6 +34,9 @@ class LevelFlow {
     // The level-complete screen sends the finished model to the showcase stand.
     virtual void Fly() = 0;
     virtual void NextLevel() = 0;
+    // After the catalogue's last level: play again from level 1, the first hall; the levels finished
+    // and the models unlocked are kept.
+    virtual void ReplayFromFirstHall() = 0;
     virtual void RetryLevel() = 0;
     // The hint: one block of the wave goes home.
     virtual void GameTips() = 0;

@@ -249,6 +249,14 @@ void GameManager::NextLevel() {
     NextEvent();
 }
 
+void GameManager::ReplayFromFirstHall() {
+    ResetCamera();
+    mPlayerData->levelId = 1;
+    GameRoot::Instance()->SaveData();
+    UIManager::Instance()->ShowPanel(kBoardPanel);
+    LoadGame();
+}
+
 void GameManager::NextEvent() {
     mPlayerData->levelId = ClampLevelId(static_cast<long long>(mPlayerData->levelId) + 1);
     GameRoot::Instance()->SaveData();

@@ -49,6 +49,7 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
     void PlayGuochang();
     void Fly() override;
     void NextLevel() override;
+    void ReplayFromFirstHall() override;
     void RetryLevel() override;
     void GameTips() override;
     void ResetCamera();

@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "flow/game_host.h"
 #include "flow/level_flow.h"
+#include "leveldata/level_manager.h"
 #include "save/player_data.h"
 #include "ui/ui_manager.h"
 
@@ -96,9 +97,24 @@ void FinishedPanel::OnEnter() {
         if (auto* text = title->GetComponent<engine::Text>())
             text->text = "LEVEL " + std::to_string(mPlayerData->levelId) + " COMPLETE!";
     stage = 0;
+    ShowEndOfCatalogue(FinishedEveryPicture());
     UpdateContent();
     OnTapBtnClick();
     SetShown(btn_Next.Get(), false);
+}
+
+bool FinishedPanel::FinishedEveryPicture() const {
+    const int count = LevelManager::Instance()->LevelCount();
+    return mPlayerData && count > 0 && mPlayerData->levelId > 0 && mPlayerData->levelId % count == 0;
+}
+
+void FinishedPanel::ShowEndOfCatalogue(bool finishedAll) {
+    if (engine::Node* title = GetNode()->Find("CompleteTitle"))
+        if (auto* text = title->GetComponent<engine::Text>())
+            text->text = finishedAll ? kEveryPictureTitle : kCompleteTitle;
+    if (engine::Node* next = btn_Next ? btn_Next->GetNode() : nullptr)
+        if (auto* label = next->GetComponentInChildren<engine::Text>(true))
+            label->text = finishedAll ? kReplayLabel : kNextLabel;
 }
 
 void FinishedPanel::ChangeText(const std::string& content) {
@@ -151,8 +167,12 @@ void FinishedPanel::Fly() {
 void FinishedPanel::OnNextBtnClick() {
     SDKFacade::Instance()->StatisticsEvent("Level_Next", "Value",
                                            SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
+    const bool finishedAll = FinishedEveryPicture();
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
-    LevelFlow::Instance()->NextLevel();
+    if (finishedAll)
+        LevelFlow::Instance()->ReplayFromFirstHall();
+    else
+        LevelFlow::Instance()->NextLevel();
     GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
 }

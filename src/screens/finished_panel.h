@@ -41,6 +41,14 @@ class FinishedPanel : public BasePanel {
     void Fly();
     void OnTapBtnClick();
     void OnNextBtnClick();
+    // The level just finished is the catalogue's last: the screen says every picture is finished and
+    // its button plays again from the first hall instead of going on to the next level number.
+    bool FinishedEveryPicture() const;
+
+    static constexpr const char* kCompleteTitle = "PICTURE COMPLETE!";
+    static constexpr const char* kEveryPictureTitle = "EVERY PICTURE FINISHED!";
+    static constexpr const char* kNextLabel = "NEXT LEVEL";
+    static constexpr const char* kReplayLabel = "PLAY AGAIN";
 
   protected:
     void Awake() override;
@@ -49,6 +57,8 @@ class FinishedPanel : public BasePanel {
   private:
     void ChangeText(const std::string& content);
     void UpdateContent();
+    // The title and the button's label for the level just finished.
+    void ShowEndOfCatalogue(bool finishedAll);
 
     engine::SequenceHandle tapPulse_;
     struct ButtonHook {

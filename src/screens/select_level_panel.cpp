@@ -1,5 +1,6 @@
 #include "screens/select_level_panel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "audio/audio_manager.h"
@@ -40,6 +41,50 @@ void SelectLevelPanel::Awake() {
         buttonCloner_.Capture(prefab);
         if (prefab->ActiveSelf()) prefab->SetActive(false);
     }
+    MakePageButtons();
+}
+
+void SelectLevelPanel::MakePageButtons() {
+    engine::Node* content = mContent.Get();
+    engine::Node* box = content ? content->Parent() : nullptr;
+    if (!box) return;
+    const auto make = [&](const char* name, const char* label, float x, int step) {
+        engine::Node* button = buttonCloner_.Clone(box);
+        if (!button) return engine::Ref<engine::Node>();
+        button->SetName(name);
+        button->SetActive(true);
+        engine::RectTransform* rect = engine::RectTransform::Of(button);
+        rect->SetAnchors({0.5f, 0.0f}, {0.5f, 0.0f});
+        rect->SetPivot({0.5f, 0.5f});
+        rect->SetAnchoredPosition({x, 64.0f});
+        if (auto* text = button->GetComponentInChildren<engine::Text>(true)) text->text = label;
+        if (auto* b = button->GetComponent<engine::Button>())
+            b->onClick.AddListener([this, step] {
+                AudioManager::Instance()->PlayUIAudio("Assets_puzzle/Wav/anniu.wav");
+                ShowPage(page_ + step);
+            });
+        return engine::Ref<engine::Node>(button);
+    };
+    prevPage_ = make("btn_PrevPage", "<", -kPitchX * 2.0f, -1);
+    nextPage_ = make("btn_NextPage", ">", kPitchX * 2.0f, +1);
+}
+
+int SelectLevelPanel::PageSize() const {
+    engine::Node* content = mContent.Get();
+    const float room = content ? engine::RectTransform::Of(content)->GetRect().height : 0.0f;
+    const int rows = std::max(1, static_cast<int>(room / kPitchY));
+    return rows * kColumns;
+}
+
+int SelectLevelPanel::PageCount() const {
+    const int n = LevelManager::Instance()->LevelCount();
+    return std::max(1, (n + PageSize() - 1) / PageSize());
+}
+
+void SelectLevelPanel::ShowPage(int page) {
+    const int pages = PageCount();
+    page_ = ((page % pages) + pages) % pages;
+    BuildPage();
 }
 
 void SelectLevelPanel::OnDestroy() {
@@ -50,36 +95,46 @@ void SelectLevelPanel::OnEnable() {
     InitButtonGroup();
 }
 
+void SelectLevelPanel::InitButtonGroup() {
+    // The page of the player's level (after the last level the numbers go round the catalogue again).
+    const int n = LevelManager::Instance()->LevelCount();
+    const int levelId = GameHost::Instance()->GetPlayerData().levelId;
+    const int row = n > 0 && levelId > 0 ? (levelId - 1) % n : 0;
+    page_ = row / PageSize();
+    BuildPage();
+}
+
 void SelectLevelPanel::OnEnter() {
     BasePanel::OnEnter();
     // Over the HUD, which shares its layer.
     GetNode()->SetAsLastSibling();
 }
 
-void SelectLevelPanel::InitButtonGroup() {
+void SelectLevelPanel::BuildPage() {
     engine::Node* content = mContent.Get();
     if (!content) return;
     const int n = LevelManager::Instance()->LevelCount();
+    const int size = PageSize();
+    const int first = page_ * size + 1;
+    const int last = std::min(n, first + size - 1);
     for (size_t i = content->ChildCount(); i-- > 0;)
         if (engine::Node* child = content->GetChild(i); child && child != mButtonPrefab.Get())
             child->Destroy();
-    for (int id = 1; id <= n; ++id) {
+    for (int id = first; id <= last; ++id) {
         engine::Node* button = buttonCloner_.Clone(content);
         if (!button) break;
         button->SetName("Level" + std::to_string(id));
         button->SetActive(true);
-        LayOutButton(button, id - 1);
+        LayOutButton(button, id - first);
         if (auto* label = button->GetComponentInChildren<engine::Text>(true))
             label->text = std::to_string(id);
         if (auto* b = button->GetComponent<engine::Button>())
             b->onClick.AddListener([this, id] { OnChooseLevel(id); });
     }
-    // A catalogue longer than the box has room for is shrunk to fit, so every level stays reachable.
-    const int rows = (n + kColumns - 1) / kColumns;
-    const float needed = static_cast<float>(rows) * kPitchY;
-    const float room = engine::RectTransform::Of(content)->GetRect().height;
-    const float scale = needed > room && room > 0.0f ? room / needed : 1.0f;
-    content->SetLocalScale(glm::vec3(scale, scale, 1.0f));
+    // A catalogue of one page needs no page buttons.
+    const bool paged = n > size;
+    for (engine::Node* b : {prevPage_.Get(), nextPage_.Get()})
+        if (b && b->ActiveSelf() != paged) b->SetActive(paged);
 }
 
 void SelectLevelPanel::LayOutButton(engine::Node* button, int index) const {

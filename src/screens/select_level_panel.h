@@ -10,8 +10,9 @@ class Button;
 
 namespace cubefill {
 
-// The level list: one numbered button per catalogue level; a choice loads that level and closes the
-// list. Rebuilt every time the panel is shown.
+// The level list: numbered buttons for the catalogue's levels, a page at a time (as many rows as the
+// grid has room for), with buttons to the previous and next page; a choice loads that level and closes
+// the list. It opens on the page of the player's level and is rebuilt every time it is shown.
 class SelectLevelPanel : public BasePanel {
   public:
     // The panel manager reads the settings as soon as the template is instantiated, before the
@@ -30,6 +31,14 @@ class SelectLevelPanel : public BasePanel {
     void InitButtonGroup();
     void OnClickClose();
     void OnChooseLevel(int id);
+    // Shows page `page` (0 for the first), wrapping round at either end.
+    void ShowPage(int page);
+    int Page() const { return page_; }
+    int PageCount() const;
+    // Levels on one page: the grid's columns times the rows its box has room for.
+    int PageSize() const;
+    engine::Node* PrevPageButton() const { return prevPage_.Get(); }
+    engine::Node* NextPageButton() const { return nextPage_.Get(); }
 
   protected:
     void Awake() override;
@@ -38,6 +47,12 @@ class SelectLevelPanel : public BasePanel {
 
   private:
     void LayOutButton(engine::Node* button, int index) const;
+    // The two page buttons, copies of the level button under the grid's box.
+    void MakePageButtons();
+    void BuildPage();
+
+    int page_ = 0;
+    engine::Ref<engine::Node> prevPage_, nextPage_;
 
     NodeCloner buttonCloner_;
     int closeHook_ = 0;

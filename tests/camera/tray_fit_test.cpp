@@ -68,6 +68,9 @@ class TrayFitAgreementTest : public BoardFixture, public ::testing::WithParamInt
 TEST_P(TrayFitAgreementTest, TheCheckSeesTheTrayTheGameDeals) {
     const AgreementCase c = GetParam();
     StartLevel(c.levelId, c.width, c.height);
+    // The game's window puts the ad overlay (and its banner) up; the headless fixture does not.
+    ASSERT_NE(InstallAdPresenter(AdPresentation::Instant), nullptr);
+    Frames(1);
     MapManager* board = Board();
     const MapData map = Game()->levelModel->MapData();
     int waves = 0;

@@ -2,9 +2,12 @@
 // review prompt show, and what an allowed interstitial holds back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
+#include "leveldata/level_manager.h"
 #include "screens/board_panel.h"
 #include "screens/finished_panel.h"
 #include "screens_fixture.h"
@@ -107,6 +110,63 @@ TEST_F(FinishedPanelTest, NextClosesTheScreenAndLoadsTheNextLevelSaved) {
     EXPECT_EQ(Root()->GetPlayerData().levelId, 7);
     EXPECT_EQ(LoadPlayerData().levelId, 7);
     EXPECT_TRUE(PanelOf<BoardPanel>(BoardPanel::PanelName)->GetNode()->ActiveInHierarchy());
+}
+
+// After the catalogue's last level the screen says every picture is finished and its button plays
+// again from the first hall, keeping what the player has finished and unlocked; the level before the
+// last leads on as usual.
+TEST_F(FinishedPanelTest, TheLastLevelEndsTheCatalogueAndReplaysFromTheFirstHall) {
+    Boot(PlayerData{});
+    NoAds();
+    Frames(121);
+    FinishedPanel* before = nullptr;
+    const int n = LevelManager::Instance()->LevelCount();
+    ASSERT_GT(n, 1);
+    auto title = [](FinishedPanel* p) {
+        return p->GetNode()->Find("CompleteTitle")->GetComponent<engine::Text>()->text;
+    };
+    auto label = [](FinishedPanel* p) {
+        return p->btn_Next->GetNode()->GetComponentInChildren<engine::Text>(true)->text;
+    };
+    // The level before the last.
+    Root()->GetPlayerData().levelId = n - 1;
+    UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
+    before = PanelOf<FinishedPanel>(FinishedPanel::PanelName);
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(before->FinishedEveryPicture());
+    EXPECT_EQ(title(before), FinishedPanel::kCompleteTitle);
+    EXPECT_EQ(label(before), FinishedPanel::kNextLabel);
+    Frames(65);
+    TapUI(before->btn_Next->GetNode());
+    ASSERT_EQ(Root()->GetPlayerData().levelId, n);
+
+    // The last level: finished with some progress and models to keep.
+    PlayerData& data = Root()->GetPlayerData();
+    data.levelOnceCompleteId = n;
+    data.UnlockLevelNames = {"heart", "fox"};
+    UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
+    FinishedPanel* panel = PanelOf<FinishedPanel>(FinishedPanel::PanelName);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->FinishedEveryPicture());
+    EXPECT_EQ(title(panel), FinishedPanel::kEveryPictureTitle);
+    EXPECT_EQ(label(panel), FinishedPanel::kReplayLabel);
+    Frames(65);
+    ASSERT_TRUE(Shown(panel->btn_Next.Get()));
+    TapUI(panel->btn_Next->GetNode());
+    EXPECT_FALSE(UIManager::Instance()->IsShown(FinishedPanel::PanelName));
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 1) << "level 1 again, not level " << n + 1;
+    EXPECT_EQ(Game()->levelModel->LevelId(), 1);
+    const PlayerData saved = LoadPlayerData();
+    EXPECT_EQ(saved.levelId, 1);
+    EXPECT_EQ(saved.levelOnceCompleteId, n) << "the finished levels are kept";
+    // The unlocked models are kept (and the last level's joined them with its fly-in).
+    for (const char* name : {"heart", "fox"})
+        EXPECT_NE(std::find(saved.UnlockLevelNames.begin(), saved.UnlockLevelNames.end(), name),
+                  saved.UnlockLevelNames.end())
+            << name;
+    // The first level of the second round is an ordinary one: its screen leads on to level 2.
+    UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
+    EXPECT_EQ(title(PanelOf<FinishedPanel>(FinishedPanel::PanelName)), FinishedPanel::kCompleteTitle);
 }
 
 // NEXT LEVEL tapped as soon as it shows on a review level: the review prompt belongs to the

@@ -2,6 +2,7 @@
 // it opens; a choice loads that level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +110,81 @@ TEST_F(SelectLevelPanelTest, CloseButtonCloses) {
     TapUI(panel->mCloseBtn->GetNode());
     EXPECT_FALSE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
     EXPECT_EQ(Root()->GetPlayerData().levelId, 1);
+}
+
+// The whole shipped catalogue: more levels than one page holds.
+class SelectLevelPagesTest : public SelectLevelPanelTest {
+  protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        Boot();
+        NoAds();
+        Frames(121);
+    }
+
+    std::vector<std::string> Labels(SelectLevelPanel* panel) const {
+        std::vector<std::string> out;
+        for (engine::Node* b : Buttons(panel)) out.push_back(LabelOf(b));
+        return out;
+    }
+};
+
+TEST_F(SelectLevelPanelTest, OnePageNeedsNoPageButtons) {
+    SelectLevelPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->NextPageButton(), nullptr);
+    EXPECT_EQ(panel->PageCount(), 1);
+    EXPECT_FALSE(panel->NextPageButton()->ActiveInHierarchy());
+    EXPECT_FALSE(panel->PrevPageButton()->ActiveInHierarchy());
+}
+
+TEST_F(SelectLevelPagesTest, EveryLevelIsOnAPageAndThePageButtonsGoRound) {
+    const int n = LevelManager::Instance()->LevelCount();
+    Root()->GetPlayerData().levelId = 100;
+    SelectLevelPanel* panel = Open();
+    ASSERT_NE(panel, nullptr);
+    Frames(1);
+    const int size = panel->PageSize();
+    ASSERT_GT(size, 0);
+    ASSERT_GT(n, size) << "the shipped catalogue fills more than one page";
+    EXPECT_EQ(panel->PageCount(), (n + size - 1) / size);
+    // It opens on the page of the player's level.
+    EXPECT_EQ(panel->Page(), 99 / size);
+    std::vector<std::string> shown = Labels(panel);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "100"), shown.end());
+
+    // Page by page with the next button, through every level and back to the first page.
+    std::multiset<int> seen;
+    const int start = panel->Page();
+    for (int step = 0; step < panel->PageCount(); ++step) {
+        std::vector<engine::Node*> buttons = Buttons(panel);
+        ASSERT_FALSE(buttons.empty());
+        ASSERT_LE(static_cast<int>(buttons.size()), size);
+        const glm::vec2 screen(world.GetScreen().width, world.GetScreen().height);
+        for (engine::Node* b : buttons) {
+            seen.insert(std::stoi(LabelOf(b)));
+            auto corners = engine::RectTransform::Of(b)->GetWorldCorners();
+            EXPECT_GE(corners[0].y, 0.0f);
+            EXPECT_LE(corners[2].y, screen.y);
+            EXPECT_GE(corners[2].x - corners[0].x, 40.0f) << "buttons keep their size";
+        }
+        TapUI(panel->NextPageButton());
+        Frames(1);
+    }
+    EXPECT_EQ(panel->Page(), start) << "the next page after the last is the first";
+    ASSERT_EQ(static_cast<int>(seen.size()), n);
+    for (int id = 1; id <= n; ++id) EXPECT_EQ(seen.count(id), 1u) << id;
+
+    // Back from the first page goes to the last, which ends with the last level.
+    panel->ShowPage(0);
+    TapUI(panel->PrevPageButton());
+    Frames(1);
+    EXPECT_EQ(panel->Page(), panel->PageCount() - 1);
+    EXPECT_EQ(Labels(panel).back(), std::to_string(n));
+
+    // A level on a later page is chosen like any other.
+    TapUI(Buttons(panel).front());
+    EXPECT_EQ(Root()->GetPlayerData().levelId, (panel->PageCount() - 1) * size + 1);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ nlohmann::json& ContentFixture::Bundle(nlohmann::json& manifest, const std::stri
 
 int ContentFixture::Compile(const fs::path& out) {
     std::ostringstream o, e;
-    const int code = RunContentCompiler({contentDir, out.empty() ? outDir : out}, o, e);
+    const int code = RunContentCompiler({contentDir, out.empty() ? outDir : out, {}}, o, e);
     out_ = o.str();
     err_ = e.str();
     return code;
