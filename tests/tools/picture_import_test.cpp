@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return png;
                     },
                     "not a picture that can be read"},
-        RefusalCase{"not_a_png", [] { return std::string("GIF89a not really"); }, "not a picture that can be read"},
+        RefusalCase{"not_a_png", [] { return std::string("GIF89a not really"); },
+                    "not a picture that can be read"},
         RefusalCase{"all_transparent", [] { return Png(10, 10, [](int, int) {
                                                 return Pixel{0, 0, 0, 0};
                                             }); },
