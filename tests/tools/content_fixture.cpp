@@ -178,7 +178,10 @@ nlohmann::json& ContentFixture::Bundle(nlohmann::json& manifest, const std::stri
 
 int ContentFixture::Compile(const fs::path& out) {
     std::ostringstream o, e;
-    const int code = RunContentCompiler({contentDir, out.empty() ? outDir : out, {}}, o, e);
+    CompileOptions options;
+    options.contentDir = contentDir;
+    options.outDir = out.empty() ? outDir : out;
+    const int code = RunContentCompiler(options, o, e);
     out_ = o.str();
     err_ = e.str();
     return code;
