@@ -109,9 +109,9 @@ bool FinishedPanel::FinishedEveryPicture() const {
 }
 
 void FinishedPanel::ShowEndOfCatalogue(bool finishedAll) {
-    if (engine::Node* title = GetNode()->Find("CompleteTitle"))
-        if (auto* text = title->GetComponent<engine::Text>())
-            text->text = finishedAll ? kEveryPictureTitle : kCompleteTitle;
+    // An ordinary level keeps the title OnEnter gave it ("LEVEL N COMPLETE!").
+    if (engine::Node* title = finishedAll ? GetNode()->Find("CompleteTitle") : nullptr)
+        if (auto* text = title->GetComponent<engine::Text>()) text->text = kEveryPictureTitle;
     if (engine::Node* next = btn_Next ? btn_Next->GetNode() : nullptr)
         if (auto* label = next->GetComponentInChildren<engine::Text>(true))
             label->text = finishedAll ? kReplayLabel : kNextLabel;

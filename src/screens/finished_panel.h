@@ -45,7 +45,6 @@ class FinishedPanel : public BasePanel {
     // its button plays again from the first hall instead of going on to the next level number.
     bool FinishedEveryPicture() const;
 
-    static constexpr const char* kCompleteTitle = "PICTURE COMPLETE!";
     static constexpr const char* kEveryPictureTitle = "EVERY PICTURE FINISHED!";
     static constexpr const char* kNextLabel = "NEXT LEVEL";
     static constexpr const char* kReplayLabel = "PLAY AGAIN";

@@ -134,7 +134,7 @@ TEST_F(FinishedPanelTest, TheLastLevelEndsTheCatalogueAndReplaysFromTheFirstHall
     before = PanelOf<FinishedPanel>(FinishedPanel::PanelName);
     ASSERT_NE(before, nullptr);
     EXPECT_FALSE(before->FinishedEveryPicture());
-    EXPECT_EQ(title(before), FinishedPanel::kCompleteTitle);
+    EXPECT_EQ(title(before), "LEVEL " + std::to_string(n - 1) + " COMPLETE!");
     EXPECT_EQ(label(before), FinishedPanel::kNextLabel);
     Frames(65);
     TapUI(before->btn_Next->GetNode());
@@ -166,7 +166,7 @@ TEST_F(FinishedPanelTest, TheLastLevelEndsTheCatalogueAndReplaysFromTheFirstHall
             << name;
     // The first level of the second round is an ordinary one: its screen leads on to level 2.
     UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
-    EXPECT_EQ(title(PanelOf<FinishedPanel>(FinishedPanel::PanelName)), FinishedPanel::kCompleteTitle);
+    EXPECT_EQ(title(PanelOf<FinishedPanel>(FinishedPanel::PanelName)), "LEVEL 1 COMPLETE!");
 }
 
 // NEXT LEVEL tapped as soon as it shows on a review level: the review prompt belongs to the
