@@ -1,14 +1,16 @@
 #include "picture_import.h"
 
+#include <stb/stb_image.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "colour_difference.h"
-#include "engine/assets/asset.h"
-#include "engine/assets/asset_decoder.h"
 
 namespace {
 
@@ -99,6 +101,40 @@ void DropSpecks(Grid& g) {
         }
 }
 
+// Source pictures may be larger than the game's own images (a long strip, a big drawing): up to
+// 16384 pixels a side and 64 million pixels, checked from the header before anything is allocated.
+bool DecodeSource(const std::string& bytes, std::vector<uint8_t>* rgba, int* w, int* h, std::string* error) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof kSignature || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) {
+        *error = "not a PNG image";
+        return false;
+    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        *error = "file too large";
+        return false;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int channels = 0;
+    if (!stbi_info_from_memory(data, length, w, h, &channels)) {
+        *error = std::string("bad PNG: ") + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable");
+        return false;
+    }
+    if (*w <= 0 || *h <= 0 || *w > 16384 || *h > 16384 ||
+        static_cast<long long>(*w) * *h > 64LL * 1024 * 1024) {
+        *error = "a picture of " + std::to_string(*w) + " x " + std::to_string(*h) + " is too large";
+        return false;
+    }
+    stbi_uc* decoded = stbi_load_from_memory(data, length, w, h, &channels, 4);
+    if (!decoded) {
+        *error = std::string("bad PNG: ") + (stbi_failure_reason() ? stbi_failure_reason() : "undecodable");
+        return false;
+    }
+    rgba->assign(decoded, decoded + static_cast<size_t>(*w) * static_cast<size_t>(*h) * 4);
+    stbi_image_free(decoded);
+    return true;
+}
+
 }  // namespace
 
 int MaxColoursFor(int cells) {
@@ -142,9 +178,11 @@ ImportResult ImportPicture(const std::string& pngBytes, const std::vector<Palett
     if (palette.empty()) return refuse("the palette has no colours");
     const int size = std::clamp(options.size, 1, 21);
     std::string error;
-    std::unique_ptr<engine::Sprite> sprite = engine::DecodePng("import", pngBytes, &error);
-    if (!sprite) return refuse("the file is not a picture that can be read (" + error + ")");
-    Image img{sprite->Width(), sprite->Height(), sprite->Pixels().data()};
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    if (!DecodeSource(pngBytes, &pixels, &width, &height, &error))
+        return refuse("the file is not a picture that can be read (" + error + ")");
+    Image img{width, height, pixels.data()};
     result.sourceWidth = img.w;
     result.sourceHeight = img.h;
 

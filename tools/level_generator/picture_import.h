@@ -34,10 +34,11 @@ inline constexpr int kMinImportCells = 9;
 // cells each), and eight is the most a picture of the board's size reads well with.
 int MaxColoursFor(int cells);
 
-// Decodes, crops the border (transparent pixels, or a plain background colour running round the
-// corners), scales down by area averaging keeping the aspect, maps every cell to the nearest palette
-// colour by CIEDE2000, drops lone noise (single cells and specks of fewer than three cells, single cells
-// surrounded by one other colour, colours too rare to be seen) and builds the text picture. Never throws.
+// Decodes (PNG up to 16384 pixels a side), crops the border (transparent pixels, or a plain background colour
+// running round the corners), scales down by area averaging keeping the aspect, maps every cell to the
+// nearest palette colour by CIEDE2000, drops lone noise (single cells and specks of fewer than three cells,
+// single cells surrounded by one other colour, colours too rare to be seen) and builds the text picture.
+// Never throws.
 ImportResult ImportPicture(const std::string& pngBytes, const std::vector<PaletteEntry>& palette,
                            const ImportOptions& options);
 
