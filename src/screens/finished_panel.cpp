@@ -105,7 +105,8 @@ void FinishedPanel::OnEnter() {
 
 bool FinishedPanel::FinishedEveryPicture() const {
     const int count = LevelManager::Instance()->LevelCount();
-    return mPlayerData && count > 0 && mPlayerData->levelId > 0 && mPlayerData->levelId % count == 0;
+    // The first time through: level numbers past the catalogue (an old save, --level) go round as before.
+    return mPlayerData && count > 0 && mPlayerData->levelId == count;
 }
 
 void FinishedPanel::ShowEndOfCatalogue(bool finishedAll) {
