@@ -347,6 +347,8 @@ bool DisplayNamed() {
 int RunWindow(const Options& options) {
     // The display check and the window share one start of SDL's video (SDL counts the starts), so the
     // display server is connected to once instead of twice.
+    // The window's hints come first: SDL's X11 driver chooses between GLX and EGL as its video starts.
+    engine::Window::SetVideoHints();
     const bool videoHeld = DisplayNamed() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     const int result = RunWindowWithVideo(options);
     if (videoHeld) SDL_QuitSubSystem(SDL_INIT_VIDEO);

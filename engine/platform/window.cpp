@@ -54,6 +54,18 @@ Window::~Window() {
     Close();
 }
 
+void Window::SetVideoHints() {
+    // Each gesture once: a touch is a touch (and the primary pointer), never also a mouse click.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // On X11, the GLES context through EGL (its own API) rather than GLX: Mesa then keeps the window's
+    // pixels between frames, so the renderer composes a frame in place instead of copying it whole
+    // (about a third of a software-rendered still screen's CPU). SDL_VIDEO_X11_FORCE_EGL=0 undoes it.
+    // SDL reads it when its video starts: set later, SDL has already made a GLX context to look at the
+    // display, and llvmpipe a second rasteriser (25 ms of start-up and a thread per core).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+}
+
 bool Window::HasDisplay(std::string* reason) {
 #if defined(__linux__) && !defined(__ANDROID__)
     // Nothing to connect to and no driver asked for: say so without SDL's probing, whose Wayland
@@ -67,6 +79,7 @@ bool Window::HasDisplay(std::string* reason) {
         return false;
     }
 #endif
+    SetVideoHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (reason) *reason = std::string("no display: ") + SDL_GetError();
         return false;
@@ -88,13 +101,7 @@ bool Window::Open(World& world, const WindowOptions& options) {
         Log::Error(error_, "Window");
         return false;
     };
-    // Each gesture once: a touch is a touch (and the primary pointer), never also a mouse click.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    // On X11, the GLES context through EGL (its own API) rather than GLX: Mesa then keeps the window's
-    // pixels between frames, so the renderer composes a frame in place instead of copying it whole
-    // (about a third of a software-rendered still screen's CPU). SDL_VIDEO_X11_FORCE_EGL=0 undoes it.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SetVideoHints();
     if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     if (!StartVideo()) return fail("SDL video did not start");
 

@@ -42,6 +42,11 @@ class Window {
     // line.
     static bool HasDisplay(std::string* reason = nullptr);
 
+    // The hints SDL reads when its video starts (the X11 driver picks GLX or EGL then, not when the
+    // window opens). HasDisplay and Open set them; a program that starts SDL's video itself calls this
+    // first, or SDL opens a GLX context of its own and Mesa a second rasteriser with its threads.
+    static void SetVideoHints();
+
     // Opens the window and makes its GL context current; sets world.GetScreen() to the drawable size.
     // False (with one error line in the log, and LastError()) when SDL, the window or the context fails.
     bool Open(World& world, const WindowOptions& options = {});

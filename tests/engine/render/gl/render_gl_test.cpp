@@ -478,5 +478,17 @@ TEST(WindowDisplayTest, HasDisplayTellsARealDisplayFromTheFallbackDriver) {
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
 }
 
+// SDL's X11 driver chooses GLX or EGL when its video starts; the display check is the first start, so the
+// EGL hint must already be there (set later, SDL opens a GLX context and Mesa a second rasteriser).
+TEST(WindowDisplayTest, TheDisplayCheckSetsTheEglHintBeforeVideoStarts) {
+    SDL_ResetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+    ASSERT_EQ(SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL), nullptr);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_TRUE(Window::HasDisplay());
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEO_X11_FORCE_EGL);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_STREQ(hint, "1");
+}
+
 }  // namespace
 }  // namespace engine
