@@ -1,5 +1,7 @@
 #include "engine/assets/asset.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -63,13 +65,27 @@ glm::u8vec4 Sprite::PixelAt(int x, int y) const {
 
 // --- AudioClip ---
 
-AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples)
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<int16_t> pcm)
     : Asset(std::move(name)) {
-    if (channels > 0 && sampleRate > 0 && samples.size() % static_cast<size_t>(channels) == 0) {
+    if (channels > 0 && sampleRate > 0 && pcm.size() % static_cast<size_t>(channels) == 0) {
         channels_ = channels;
         sampleRate_ = sampleRate;
-        samples_ = std::move(samples);
+        pcm_ = std::move(pcm);
     }
+}
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, const std::vector<float>& samples)
+    : AudioClip(std::move(name), channels, sampleRate, [&samples] {
+          std::vector<int16_t> pcm(samples.size());
+          for (size_t i = 0; i < samples.size(); ++i)
+              pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+          return pcm;
+      }()) {}
+
+std::vector<float> AudioClip::FloatSamples() const {
+    std::vector<float> out(pcm_.size());
+    for (size_t i = 0; i < pcm_.size(); ++i) out[i] = Sample(i);
+    return out;
 }
 
 // --- Material ---

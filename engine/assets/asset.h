@@ -85,25 +85,32 @@ class Sprite : public Asset {
 class AudioClip : public Asset {
   public:
     static constexpr AssetType kType = AssetType::AudioClip;
-    AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
+    // Samples are kept as 16-bit integers, interleaved: what OpenAL plays, and half the memory of floats
+    // (72 s of stereo music at 44.1 kHz is 12.7 MB instead of 25.4 MB).
+    AudioClip(std::string name, int channels, int sampleRate, std::vector<int16_t> pcm);
+    // Floats in -1..1 (clamped), for synthesised clips.
+    AudioClip(std::string name, int channels, int sampleRate, const std::vector<float>& samples);
     AssetType Type() const override { return kType; }
 
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
     // Number of sample frames (one sample per channel each).
-    int64_t FrameCount() const {
-        return channels_ > 0 ? static_cast<int64_t>(samples_.size()) / channels_ : 0;
-    }
+    int64_t FrameCount() const { return channels_ > 0 ? static_cast<int64_t>(pcm_.size()) / channels_ : 0; }
     // Seconds.
     float Length() const {
         return sampleRate_ > 0 ? static_cast<float>(static_cast<double>(FrameCount()) / sampleRate_) : 0.0f;
     }
-    const std::vector<float>& Samples() const { return samples_; }
+    const std::vector<int16_t>& Pcm() const { return pcm_; }
+    size_t SampleCount() const { return pcm_.size(); }
+    // Interleaved sample i as a float in -1..1.
+    float Sample(size_t i) const { return static_cast<float>(pcm_[i]) / 32767.0f; }
+    // Every sample as floats (a copy: for tools and checks).
+    std::vector<float> FloatSamples() const;
 
   private:
     int channels_ = 0;
     int sampleRate_ = 0;
-    std::vector<float> samples_;
+    std::vector<int16_t> pcm_;
 };
 
 // A TrueType/OpenType font file, kept as bytes for the text rasteriser.

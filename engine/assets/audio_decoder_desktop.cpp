@@ -70,15 +70,17 @@ std::unique_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes,
                  std::to_string(info.samplerate) + " Hz";
         return nullptr;
     }
+    // Decoded straight to 16-bit: floats would double what a long piece of music keeps in memory.
+    sf_command(sf, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     const size_t channels = static_cast<size_t>(info.channels);
-    std::vector<float> samples;
+    std::vector<int16_t> samples;
     // The frame count in the header is only a hint (and a hostile one may lie): read in chunks, capped.
     if (info.frames > 0)
         samples.reserve(std::min<size_t>(static_cast<size_t>(info.frames) * channels, kMaxAudioSamples));
     constexpr sf_count_t kChunkFrames = 8192;
-    std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
+    std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames) * channels);
     while (true) {
-        sf_count_t got = sf_readf_float(sf, chunk.data(), kChunkFrames);
+        sf_count_t got = sf_readf_short(sf, chunk.data(), kChunkFrames);
         if (got <= 0) break;
         size_t count = static_cast<size_t>(got) * channels;
         if (samples.size() + count > kMaxAudioSamples) {

@@ -11,20 +11,7 @@
 #include "engine/core/log.h"
 
 namespace engine {
-namespace {
-
-std::vector<int16_t> ToInt16(const std::vector<float>& samples) {
-    std::vector<int16_t> out(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) {
-        float s = std::clamp(samples[i], -1.0f, 1.0f);
-        out[i] = static_cast<int16_t>(std::lround(s * 32767.0f));
-    }
-    return out;
-}
-
-}  // namespace
-
-ClipBuffers::ClipBuffers() : floatSamples_(alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE) {}
+ClipBuffers::ClipBuffers() = default;
 
 ClipBuffers::~ClipBuffers() {
     Clear();
@@ -47,15 +34,9 @@ unsigned ClipBuffers::Get(AudioClip* clip, std::string* error) {
         return 0;
     }
     const bool stereo = clip->Channels() == 2;
-    const auto& samples = clip->Samples();
-    if (floatSamples_) {
-        alBufferData(buffer, stereo ? AL_FORMAT_STEREO_FLOAT32 : AL_FORMAT_MONO_FLOAT32, samples.data(),
-                     static_cast<ALsizei>(samples.size() * sizeof(float)), clip->SampleRate());
-    } else {
-        std::vector<int16_t> pcm = ToInt16(samples);
-        alBufferData(buffer, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
-                     static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), clip->SampleRate());
-    }
+    const auto& pcm = clip->Pcm();
+    alBufferData(buffer, stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), clip->SampleRate());
     if (ALenum e = alGetError(); e != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
         *error =

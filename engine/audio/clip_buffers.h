@@ -36,7 +36,6 @@ class ClipBuffers {
         unsigned buffer = 0;
     };
     std::unordered_map<uint32_t, Entry> entries_;
-    bool floatSamples_;  // AL_EXT_FLOAT32: upload floats as they are, else as 16-bit integers
 };
 
 }  // namespace engine

@@ -43,7 +43,7 @@ ShippedSounds Load() {
             sound.loaded = true;
             sound.channels = clip->Channels();
             sound.sampleRate = clip->SampleRate();
-            sound.samples = clip->Samples();
+            sound.samples = clip->FloatSamples();
         }
         out.sounds.push_back(std::move(sound));
     }
@@ -72,10 +72,10 @@ size_t LoudestStart(const engine::AudioClip& clip, size_t frames, size_t window)
     double sum = 0, best = -1;
     size_t bestAt = 0;
     for (size_t i = 0; i < frames; ++i) {
-        const double s = clip.Samples()[i * ch];
+        const double s = clip.Sample(i * ch);
         sum += s * s;
         if (i >= window) {
-            const double old = clip.Samples()[(i - window) * ch];
+            const double old = clip.Sample((i - window) * ch);
             sum -= old * old;
         }
         if (i + 1 >= window && sum > best) {

@@ -60,7 +60,7 @@ double Likeness(const std::vector<float>& out, size_t from, const AudioClip& cli
     double hm = 0, hh = 0, mm = 0;
     for (size_t i = 0; i < frames; ++i) {
         const double h = out[(from + i) * 2];
-        const double m = clip.Samples()[(clipFrom + i) * ch];
+        const double m = clip.Sample((clipFrom + i) * ch);
         hm += h * m;
         hh += h * h;
         mm += m * m;

@@ -99,7 +99,7 @@ class SoundsPlaybackTest : public ::testing::Test {
         const size_t total = static_cast<size_t>(clip->FrameCount());
         std::vector<double> out(frames);
         for (size_t i = 0; i < frames; ++i)
-            out[i] = clip->Samples()[((from + i) % total) * ch + std::min<size_t>(channel, ch - 1)];
+            out[i] = clip->Sample(((from + i) % total) * ch + std::min<size_t>(channel, ch - 1));
         return out;
     }
 

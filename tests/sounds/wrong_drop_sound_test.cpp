@@ -109,9 +109,9 @@ TEST_F(WrongDropSoundTest, ADropOnCellsNotItsOwnIsHeardAsTheWrongDropSound) {
     for (size_t from = 0; from + window <= frames; from += window / 2) {
         double hm = 0, hh = 0, mm = 0;
         for (size_t i = from; i < from + window; ++i) {
-            hm += double(out[i * 2]) * clip->Samples()[i];
+            hm += double(out[i * 2]) * clip->Sample(i);
             hh += double(out[i * 2]) * out[i * 2];
-            mm += double(clip->Samples()[i]) * clip->Samples()[i];
+            mm += double(clip->Sample(i)) * clip->Sample(i);
         }
         if (hh > 0 && mm > 0) best = std::max(best, hm / std::sqrt(hh * mm));
     }

@@ -130,7 +130,7 @@ TEST_F(BundleTest, DecodedContentMatchesTheFiles) {
     EXPECT_EQ(wav->FrameCount(), 2205);
     EXPECT_NEAR(wav->Length(), 0.1f, 1e-4f);
     float peak = 0;
-    for (float s : wav->Samples()) peak = std::max(peak, std::fabs(s));
+    for (float s : wav->FloatSamples()) peak = std::max(peak, std::fabs(s));
     EXPECT_NEAR(peak, 0.5f, 0.01f) << "samples are floats in [-1, 1]";
 
     // Lossy codecs pad and delay; the length stays close to what was written.
