@@ -116,6 +116,7 @@ std::string DrawKindOf(const engine::Renderer& renderer, int64_t drawnBefore) {
     const engine::RenderStats& s = renderer.Stats();
     if (s.sceneReused) return "UI only";
     if (s.partialRedraw) return "3D in part";
+    if (s.sceneScale < 1.0f) return "smaller (moving)";
     return "drawn in full";
 }
 
@@ -215,7 +216,7 @@ int RunOnce(int level, bool windowed, int width, int height) {
     std::printf("  by phase\n");
     for (const std::string& phase : phaseOrder) PrintRow(phase, byPhase[phase]);
     std::printf("  by how the frame was drawn\n");
-    for (const char* kind : {"drawn in full", "3D in part", "UI only", "left alone"})
+    for (const char* kind : {"drawn in full", "smaller (moving)", "3D in part", "UI only", "left alone"})
         PrintRow(kind, byKind[kind]);
     if (!completed) std::printf("  the bot did not complete the level\n");
     std::fflush(stdout);

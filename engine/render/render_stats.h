@@ -14,6 +14,7 @@ struct RenderStats {
     bool partialRedraw = false;    // the cameras drew only the pixels that changed, over the kept picture
     size_t redrawnPixels = 0;      // of the screen, drawn again by the camera passes (all cameras)
     size_t composedPixels = 0;     // of the screen, where the kept scene was copied and the UI drawn over
+    float sceneScale = 1.0f;       // the cameras drew at this fraction of the screen's sides (motion)
     int meshDrawCalls = 0;         // of which instanced mesh draws in the camera passes
     int effectDrawCalls = 0;       // of which particles and trails
     int uiDrawCalls = 0;           // of which UI

@@ -160,6 +160,13 @@ struct Renderer::Impl {
     GLuint composedFbo = 0, composedColor = 0;
     bool composedValid = false;
     bool composeInWindow = false;
+    // The cameras' picture drawn smaller while the view moves, then scaled up into sceneFbo.
+    GLuint motionFbo = 0, motionColor = 0, motionDepth = 0;
+    glm::ivec2 motionSize{0};
+    bool motionFailed = false;
+    // The kept picture was drawn smaller and scaled up: it stands in for no later frame, and the next
+    // frame is drawn whether or not anything asks for it (at full resolution once nothing moves).
+    bool sceneScaled = false;
     glm::ivec2 sceneSize{0};
     bool sceneFailed = false;
     bool sceneValid = false;
@@ -178,6 +185,7 @@ struct Renderer::Impl {
 
     void WaitForLastFrame();
     bool EnsureSceneTarget(glm::ivec2 size);
+    bool EnsureMotionTarget(glm::ivec2 size);
     // A hash of what every camera pass draws from but the mesh renderers (which are compared one by
     // one); 0 when it cannot be known (live particles or trails), which never matches.
     uint64_t SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
@@ -192,7 +200,8 @@ struct Renderer::Impl {
     bool UseMeshVariant(bool lit, bool textured, bool shadows);
     bool EnsureShadowMap(int size);
     // mayReuse: the cameras' kept picture may stand in for their passes when nothing they see changed.
-    void DrawWorld(World& world, bool mayReuse);
+    // mayScale: a frame whose view moves may be drawn at RenderSettings::motionResolution.
+    void DrawWorld(World& world, bool mayReuse, bool mayScale = false);
     // changes: what changed since the kept picture, to draw only the pixels they touch when the camera
     // pass allows it; null to draw it all.
     // Returns the pixels it drew when only some; none when it drew them all.
@@ -306,6 +315,12 @@ void Renderer::Impl::Release() {
     if (composedFbo) glDeleteFramebuffers(1, &composedFbo);
     if (composedColor) glDeleteRenderbuffers(1, &composedColor);
     sceneFbo = sceneColor = sceneDepth = composedFbo = composedColor = 0;
+    if (motionFbo) glDeleteFramebuffers(1, &motionFbo);
+    if (motionColor) glDeleteRenderbuffers(1, &motionColor);
+    if (motionDepth) glDeleteRenderbuffers(1, &motionDepth);
+    motionFbo = motionColor = motionDepth = 0;
+    motionSize = glm::ivec2(0);
+    sceneScaled = false;
     composedValid = false;
     sceneSize = glm::ivec2(0);
     sceneValid = false;
@@ -692,6 +707,33 @@ bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
     return complete;
 }
 
+bool Renderer::Impl::EnsureMotionTarget(glm::ivec2 size) {
+    if (motionFailed) return false;
+    if (motionFbo && size == motionSize) return true;
+    if (!motionFbo) {
+        glGenFramebuffers(1, &motionFbo);
+        glGenRenderbuffers(1, &motionColor);
+        glGenRenderbuffers(1, &motionDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, motionColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, motionDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, motionFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, motionColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, motionDepth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    motionSize = size;
+    if (!complete) {
+        Log::Warning("the motion framebuffer is incomplete; moving frames are drawn at full resolution",
+                     "Renderer");
+        motionFailed = true;
+    }
+    return complete;
+}
+
 uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
                                         glm::ivec2 screen) const {
     for (const ParticleSystem* ps : world.Registry().List<ParticleSystem>())
@@ -721,7 +763,7 @@ void Renderer::Impl::WaitForLastFrame() {
     frameFence = nullptr;
 }
 
-void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
+void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
     WaitForLastFrame();
     stats = RenderStats{};
     lastWorld = &world;
@@ -751,6 +793,17 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
     const bool sameView = mayReuse && keep && sceneValid && signature != 0 && signature == sceneSignature;
     if (sameView) DiffDrawnStates(drawn, drawnNow, changes);
     const bool reuse = sameView && !changes.Any();
+    // The view moved since the last frame (or cannot be known to have stood: live particles or
+    // trails): drawn smaller. The first frame in the same view as the last is drawn at full resolution,
+    // in full where the last was drawn smaller, and the kept picture serves again from then on.
+    bool scaled = false;
+    glm::ivec2 drawSize = screen;
+    if (mayScale && keep && settings.motionResolution > 0.0f && settings.motionResolution < 1.0f &&
+        (signature == 0 || signature != sceneSignature)) {
+        drawSize = glm::max(glm::ivec2(glm::vec2(screen) * settings.motionResolution + 0.5f), glm::ivec2(1));
+        scaled = EnsureMotionTarget(drawSize);
+        if (!scaled) drawSize = screen;
+    }
     // One camera: a second one's pass would draw over the first's changed pixels only where they
     // changed for it too, which the partial pass cannot tell.
     const bool partial = sameView && settings.partialRedraw && cameras.size() == 1;
@@ -771,6 +824,19 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
         stats.sceneReused = true;
         // Nothing changed: the shadow map still holds this frame's casters.
         if (shadowKey.frame + 1 == frames) shadowKey.frame = frames;
+    } else if (scaled) {
+        sceneChanged = whole;
+        target = motionFbo;
+        for (Camera* camera : cameras) DrawCamera(world, *camera, light, drawSize, nullptr);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, motionFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+        glBlitFramebuffer(0, 0, drawSize.x, drawSize.y, 0, 0, screen.x, screen.y, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        target = sceneFbo;
+        stats.sceneScale = settings.motionResolution;
+        stats.redrawnPixels = static_cast<size_t>(drawSize.x) * static_cast<size_t>(drawSize.y);
+        sceneSignature = signature;
+        sceneValid = false;
     } else {
         sceneChanged = whole;
         for (Camera* camera : cameras) {
@@ -781,6 +847,7 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse) {
         sceneSignature = signature;
         sceneValid = keep && signature != 0;
     }
+    if (!reuse) sceneScaled = scaled;
     drawn.swap(drawnNow);
     stats.cameras = static_cast<int>(cameras.size());
 
@@ -837,6 +904,8 @@ bool Renderer::Init(Window& window) {
     impl_->window = &window;
     // On a software rasteriser every shadow tap is CPU work on every lit pixel.
     if (window.SoftwareRendered()) impl_->settings.shadowTaps = 4;
+    // There a full frame's cost is its pixels: while the view moves, a quarter of them.
+    if (window.SoftwareRendered()) impl_->settings.motionResolution = 0.5f;
     impl_->ready = impl_->Init();
     impl_->composeInWindow = BackBufferKept(window);
     Log::Info(impl_->composeInWindow
@@ -863,8 +932,10 @@ void Renderer::Shutdown() {
 void Renderer::Tick(World& world) {
     // The picture on screen is still this world's and nothing in it changed, through a setter or a
     // public field: drawing it again would show the same pixels.
+    // A picture drawn smaller while the view moved is followed by a frame in any case: at full
+    // resolution once nothing moves.
     const bool asked = world.RedrawRequested() || impl_->settingsTouched || !impl_->presentedOnce ||
-                       impl_->lastWorld != &world;
+                       impl_->lastWorld != &world || impl_->sceneScaled;
     const uint64_t hash = world.VisualHash();
     if (!asked && hash == impl_->drawnHash) {
         ++impl_->skippedFrames;
@@ -874,7 +945,8 @@ void Renderer::Tick(World& world) {
     if (!asked) world.KeepRunning();
     impl_->drawnHash = hash;
     impl_->settingsTouched = false;
-    if (impl_->ready) impl_->DrawWorld(world, true);
+    if (impl_->ready) impl_->DrawWorld(world, true, true);
+    if (impl_->sceneScaled) world.KeepRunning();
     Present();
 }
 
@@ -904,6 +976,18 @@ void Renderer::Present() {
 Image8 Renderer::CaptureFrame() {
     if (!impl_->ready) return {};
     if (!impl_->unpresented && impl_->lastWorld) impl_->DrawWorld(*impl_->lastWorld, true);
+    glm::ivec2 size = impl_->window->DrawableSize();
+    if (size.x <= 0 || size.y <= 0) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return ImageFromFramebuffer(pixels.data(), size.x, size.y);
+}
+
+Image8 Renderer::CaptureShownFrame() {
+    if (!impl_->ready || !impl_->composeInWindow) return {};
+    impl_->WaitForLastFrame();
     glm::ivec2 size = impl_->window->DrawableSize();
     if (size.x <= 0 || size.y <= 0) return {};
     std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);

@@ -31,6 +31,13 @@ struct RenderSettings {
     // changed draws only the screen rectangle they (and their shadows) cover, before and after, over
     // the kept picture. Off: every such frame is drawn in full (the pictures are the same).
     bool partialRedraw = true;
+    // While the view moves (a camera or the light moving, the screen resized, particles or trails
+    // showing), the cameras draw at this fraction of the screen's width and height and the picture is
+    // scaled up to the screen; the UI is always drawn at full resolution. The first frame that moves
+    // no more is drawn in full at full resolution, so a still picture is exactly what it would be
+    // without this. 1 draws every frame at full resolution; Renderer::Init picks 0.5 on a software
+    // rasteriser, where a full frame's cost is its pixels.
+    float motionResolution = 1.0f;
 };
 
 // The OpenGL ES 3.0 renderer, run as the world's render-phase system at the end of every frame:
@@ -62,6 +69,9 @@ class Renderer : public FrameSystem {
     // Shows what Draw drew.
     void Present();
 
+    // What the window shows now, read back as it is (no frame drawn again); empty where the window does
+    // not keep its picture between frames.
+    Image8 CaptureShownFrame();
     // Writes what the last frame shows as a PNG (rows top-down). When the frame was already presented,
     // the world drawn last is drawn again (it must still exist). False with an error line on failure.
     bool SaveScreenshot(const std::string& pngPath);

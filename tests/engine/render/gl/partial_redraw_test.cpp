@@ -168,6 +168,8 @@ std::vector<Frame> RunSteps(bool partial, std::string& skip) {
         return frames;
     }
     renderer.Settings().partialRedraw = partial;
+    // Every frame at full resolution: a camera move drawn smaller is the motion test's business.
+    renderer.Settings().motionResolution = 1.0f;
     scene.world.AddSystem(FramePhase::Render, &renderer);
     scene.world.RunFrames(2);
     frames.push_back({renderer.CaptureFrame(), renderer.Stats()});
