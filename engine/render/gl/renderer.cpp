@@ -167,6 +167,7 @@ struct Renderer::Impl {
     // The kept picture was drawn smaller and scaled up: it stands in for no later frame, and the next
     // frame is drawn whether or not anything asks for it (at full resolution once nothing moves).
     bool sceneScaled = false;
+    bool viewMovedBefore = false;  // the last frame drawn was in another view than the one before it
     glm::ivec2 sceneSize{0};
     bool sceneFailed = false;
     bool sceneValid = false;
@@ -321,6 +322,7 @@ void Renderer::Impl::Release() {
     motionFbo = motionColor = motionDepth = 0;
     motionSize = glm::ivec2(0);
     sceneScaled = false;
+    viewMovedBefore = false;
     composedValid = false;
     sceneSize = glm::ivec2(0);
     sceneValid = false;
@@ -794,12 +796,15 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
     if (sameView) DiffDrawnStates(drawn, drawnNow, changes);
     const bool reuse = sameView && !changes.Any();
     // The view moved since the last frame (or cannot be known to have stood: live particles or
-    // trails): drawn smaller. The first frame in the same view as the last is drawn at full resolution,
-    // in full where the last was drawn smaller, and the kept picture serves again from then on.
+    // trails), and it moved in the last frame too: drawn smaller. A view that changes once (a colour
+    // set) is drawn at full resolution as before; in a motion, the first frame in the same view as the
+    // last is drawn in full at full resolution, and the kept picture serves again from then on.
+    const bool viewMoved = keep && (signature == 0 || signature != sceneSignature);
+    const bool moving = viewMoved && viewMovedBefore;
+    viewMovedBefore = viewMoved;
     bool scaled = false;
     glm::ivec2 drawSize = screen;
-    if (mayScale && keep && settings.motionResolution > 0.0f && settings.motionResolution < 1.0f &&
-        (signature == 0 || signature != sceneSignature)) {
+    if (mayScale && moving && settings.motionResolution > 0.0f && settings.motionResolution < 1.0f) {
         drawSize = glm::max(glm::ivec2(glm::vec2(screen) * settings.motionResolution + 0.5f), glm::ivec2(1));
         scaled = EnsureMotionTarget(drawSize);
         if (!scaled) drawSize = screen;
@@ -939,6 +944,7 @@ void Renderer::Tick(World& world) {
     const uint64_t hash = world.VisualHash();
     if (!asked && hash == impl_->drawnHash) {
         ++impl_->skippedFrames;
+        impl_->viewMovedBefore = false;  // a frame that stood still ends a motion
         return;
     }
     // A field changed behind the setters' backs: what changed it may go on doing so.

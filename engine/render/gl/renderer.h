@@ -32,11 +32,11 @@ struct RenderSettings {
     // the kept picture. Off: every such frame is drawn in full (the pictures are the same).
     bool partialRedraw = true;
     // While the view moves (a camera or the light moving, the screen resized, particles or trails
-    // showing), the cameras draw at this fraction of the screen's width and height and the picture is
-    // scaled up to the screen; the UI is always drawn at full resolution. The first frame that moves
-    // no more is drawn in full at full resolution, so a still picture is exactly what it would be
-    // without this. 1 draws every frame at full resolution; Renderer::Init picks 0.5 on a software
-    // rasteriser, where a full frame's cost is its pixels.
+    // showing: from the second frame in a row that it changes), the cameras draw at this fraction of
+    // the screen's width and height and the picture is scaled up to the screen; the UI is always drawn
+    // at full resolution. The first frame that moves no more is drawn in full at full resolution, so a
+    // still picture is exactly what it would be without this. 1 draws every frame at full resolution;
+    // Renderer::Init picks 0.5 on a software rasteriser, where a full frame's cost is its pixels.
     float motionResolution = 1.0f;
 };
 

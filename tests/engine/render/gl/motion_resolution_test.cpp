@@ -1,7 +1,7 @@
-// While the view moves the cameras draw at a fraction of the screen and the picture is scaled up, the
-// UI always at full resolution; the first frame in which nothing moves is drawn at full resolution on
-// its own (nothing needs to ask for it) and is exactly the frame a renderer without scaling shows.
-// Skips when no GL context can be made.
+// While the view moves (from its second frame in a row) the cameras draw at a fraction of the screen
+// and the picture is scaled up, the UI always at full resolution; the first frame in which nothing moves is
+// drawn at full resolution on its own (nothing needs to ask for it) and is exactly the frame a renderer
+// without scaling shows. Skips when no GL context can be made.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -135,7 +135,10 @@ TEST(MotionResolutionTest, MovingFramesAreDrawnSmallerAndTheFirstStillFrameIsThe
     ASSERT_EQ(full.size(), scaled.size());
     const size_t screen = static_cast<size_t>(kSize) * kSize;
 
-    for (int i = 0; i < kMoves; ++i) {
+    // The first frame of the motion is a view changed once, for all the renderer can tell: full size.
+    EXPECT_FLOAT_EQ(scaled[0].stats.sceneScale, 1.0f);
+    EXPECT_EQ(Differing(scaled[0].image, full[0].image), 0);
+    for (int i = 1; i < kMoves; ++i) {
         SCOPED_TRACE("moving frame " + std::to_string(i));
         EXPECT_FLOAT_EQ(scaled[i].stats.sceneScale, 0.5f);
         EXPECT_EQ(scaled[i].stats.redrawnPixels, screen / 4) << "a quarter of the pixels drawn";
