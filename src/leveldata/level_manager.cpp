@@ -67,8 +67,16 @@ std::vector<std::vector<std::string>> LevelManager::GetAllBoothPrefabName() {
 
 MapData LevelManager::LoadMap(const std::string& name) {
     const std::string path = "AssetsPackages/Data/Json/" + GetLevelFileName(name) + ".json";
-    auto* text = ResourceManager::Instance()->LoadResource<engine::TextAsset>(path);
+    ResourceManager* cache = ResourceManager::Instance();
+    auto* text = cache->LoadResource<engine::TextAsset>(path);
     if (!text) throw MapDataError("cannot load the map " + path);
+    // The text is read once into the map: its reference goes back to the cache, which drops the least
+    // recently used unreferenced assets, so a catalogue of thousands of levels does not keep every map.
+    struct Release {
+        ResourceManager* cache;
+        const std::string& path;
+        ~Release() { cache->ReleaseResource(path); }
+    } release{cache, path};
     if (text->Text().find('.') != std::string::npos) engine::Log::Error("文件有问题" + path);
     try {
         return MapData::FromJson(text->Text());

@@ -664,10 +664,16 @@ void BoardPanel::OnSaveFailed() {
 
 bool BoardPanel::ChangeImageSprite(const std::string& path, engine::Image* img, bool setNativeSize) {
     if (!img) return true;
-    auto* sprite = ResourceManager::Instance()->LoadResource<engine::Sprite>(path);
+    ResourceManager* cache = ResourceManager::Instance();
+    auto* sprite = cache->LoadResource<engine::Sprite>(path);
     if (!sprite) return false;
     img->sprite = nullptr;
     img->sprite = sprite;
+    auto [shown, first] = imageSprites_.try_emplace(img->InstanceId(), path);
+    if (!first) {
+        cache->ReleaseResource(shown->second);  // after the new load: the same sprite stays cached
+        shown->second = path;
+    }
     if (setNativeSize) img->SetNativeSize();
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/common_tools.h"
@@ -144,6 +146,10 @@ class BoardPanel : public BasePanel {
         int id = 0;
     };
     std::vector<ButtonHook> buttonHooks_;
+    // The cache path of the sprite ChangeImageSprite gave each image (by instance id): each image
+    // holds one reference, given back when it shows another, so one level's thumbnail after another
+    // does not keep every thumbnail loaded.
+    std::unordered_map<uint32_t, std::string> imageSprites_;
     NodeCloner markCloner_;
     int saveNoticeTimer_ = -1;
     bool toldSaveFailure_ = false;

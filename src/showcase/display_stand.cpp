@@ -24,6 +24,7 @@
 #include "leveldata/level_manager.h"
 #include "leveldata/level_model.h"
 #include "leveldata/map_data.h"
+#include "resources/crc32.h"
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 #include "save/player_data.h"
@@ -153,6 +154,8 @@ void DisplayStand::PreloadGroupOf(const std::string& name) {
 void DisplayStand::PreloadGroup(size_t groupIndex) {
     if (groupIndex >= groupPreloaded_.size() || groupPreloaded_[groupIndex]) return;
     groupPreloaded_[groupIndex] = true;
+    preparedOrder_.push_back(groupIndex);
+    ForgetOldGroups(groupIndex);
     LevelManager* levels = catalogue_.Get();
     if (!levels) return;
     ResourceManager* cache = ResourceManager::Instance();
@@ -179,6 +182,7 @@ void DisplayStand::PreloadGroup(size_t groupIndex) {
                                    "); its model is sized as a full board");
             }
         }
+        if (text) cache->ReleaseResource(mapPath);  // read once: the cache may drop it when it must
         scaleDict[name] = factor;
 
         engine::Node* model =
@@ -195,6 +199,27 @@ void DisplayStand::PreloadGroup(size_t groupIndex) {
                     renderer->SetSharedMaterial(i, DefaultMat);
         }
         pools->ReleaseResource(model);
+    }
+}
+
+void DisplayStand::ForgetOldGroups(size_t keep) {
+    // The pages prepared longest ago, but never the one on the stand nor the one being prepared: their
+    // pooled models go (each holds its own mesh), and they are prepared again when next shown.
+    while (preparedOrder_.size() > preparedGroupsKept) {
+        auto old = std::find_if(preparedOrder_.begin(), preparedOrder_.end(),
+                                [&](size_t g) { return g != keep && static_cast<int>(g) != currentIndex; });
+        if (old == preparedOrder_.end()) return;
+        const size_t g = *old;
+        preparedOrder_.erase(old);
+        groupPreloaded_[g] = false;
+        LevelManager* levels = catalogue_.Get();
+        for (const std::string& name : groups_[g]) {
+            if (levels)
+                ObjectManager::Instance()->ClearPoolObject(
+                    CRC32::GetCRC32(MODEL_PATH_PREFIX + levels->GetBoothName(name)));
+            zsMatDict.erase(name);
+            scaleDict.erase(name);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +64,9 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     int currentIndex = 0;
     bool isSwitch = false;
     Vector3 toCamera{0.0f, 33.5f, 60.0f};
+    // Pages kept prepared (their models pooled) at most; the one shown and the one being prepared are
+    // never let go.
+    size_t preparedGroupsKept = 3;
 
     // A level's size factor: 17 over the larger side of its map (0 for an empty map).
     static float SizeFactor(int width, int height);
@@ -86,6 +90,9 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
 
   private:
     void PreloadGroup(size_t group);
+    // Unprepares the pages prepared longest ago beyond preparedGroupsKept (not `keep`, not the page shown):
+    // what a page keeps (a pooled model with its mesh per level) stays bounded however many are played.
+    void ForgetOldGroups(size_t keep);
     // The group listing name, prepared; nothing when no group lists it.
     void PreloadGroupOf(const std::string& name);
     void SetHallMaterials(engine::Node* hall, int index);
@@ -100,6 +107,7 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     std::unordered_set<std::string> pendingLit_;
     engine::Ref<LevelManager> catalogue_;
     std::vector<bool> groupPreloaded_;
+    std::deque<size_t> preparedOrder_;  // prepared groups, the earliest first
     bool listening_ = false;
 };
 

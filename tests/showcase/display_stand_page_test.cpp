@@ -271,6 +271,46 @@ TEST_F(DisplayStandPageTest, TurningWrapsBothWaysAndASecondTurnDuringTheSlideIsI
     EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
 }
 
+// A catalogue of thousands of levels turns through many pages: the ones prepared longest ago give their
+// pooled models back (each has a mesh of its own) and are prepared again when shown again.
+TEST_F(DisplayStandPageTest, PagesPreparedLongAgoGiveTheirPooledModelsBackAndComeBackTheSame) {
+    BootToLevel(1);
+    DisplayStand* stand = Stand();
+    ASSERT_NE(stand, nullptr);
+    const auto groups = LevelManager::Instance()->GetAllBoothPrefabName();
+    ASSERT_GE(groups.size(), 3u);
+    ASSERT_GE(groups[0].size(), 2u);
+    stand->preparedGroupsKept = 1;
+    ObjectManager* pools = ObjectManager::Instance();
+    const uint32_t firstModel = CRC32::GetCRC32(DisplayStand::MODEL_PATH_PREFIX +
+                                                LevelManager::Instance()->GetBoothName(groups[0][0]));
+    const glm::vec3 firstScale = stand->zsList[0]->LocalScale();
+    const std::string lockedLook = MaterialName(stand->zsList[1]);
+    auto turn = [&](bool left) {
+        stand->TureThePage(left);
+        Seconds(0.5);
+        Frames(1);
+    };
+
+    turn(false);  // page 1, prepared while page 0 was shown: both kept
+    EXPECT_EQ(stand->currentIndex, 1);
+    EXPECT_GE(pools->PooledCount(firstModel), 1u) << "page 0's models went back to the pools";
+    turn(false);  // page 2, prepared while page 1 was shown: page 0 goes
+    EXPECT_EQ(stand->currentIndex, 2);
+    EXPECT_EQ(pools->PooledCount(firstModel), 0u);
+    EXPECT_EQ(stand->scaleDict.count(groups[0][0]), 0u);
+    EXPECT_EQ(stand->zsMatDict.count(groups[0][0]), 0u);
+
+    turn(true);
+    turn(true);  // page 0 again, prepared again
+    ASSERT_EQ(stand->currentIndex, 0);
+    ASSERT_EQ(stand->zsList.size(), groups[0].size());
+    ExpectNear(stand->zsList[0]->LocalScale(), firstScale);
+    EXPECT_EQ(MaterialName(stand->zsList[1]), lockedLook);
+    EXPECT_EQ(MaterialName(stand->zsList[1]), kDefaultMaterial) << "level 2 is still locked";
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
+}
+
 TEST_F(DisplayStandPageTest, ArrowKeysTurnPagesOnlyInDevelopmentMode) {
     BootToLevel(1);
     DisplayStand* stand = Stand();
