@@ -2,6 +2,7 @@
 
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/core/json_fields.h"
 #include "engine/render/mesh_library.h"
@@ -29,6 +30,14 @@ std::vector<int> IntList(const nlohmann::json& fields, const char* key) {
 std::set<std::string>& BuiltMeshes() {
     static std::set<std::string> built;
     return built;
+}
+
+// Models alive by mesh name: a level's mesh stays registered while one of its models exists (pooled
+// ones too) and goes with the last, so playing through thousands of levels keeps only the meshes of
+// the pages at hand.
+std::unordered_map<std::string, int>& LiveModels() {
+    static std::unordered_map<std::string, int> live;
+    return live;
 }
 
 }  // namespace
@@ -81,6 +90,7 @@ engine::MeshData BoothModel::BuildMesh(const Picture& picture) {
 void BoothModel::ReadFields(const nlohmann::json& fields, engine::TemplateBinder& /*binder*/) {
     namespace jf = engine::json_fields;
     jf::OnlyKeys(fields, {"mesh", "width", "height", "cells", "texels", "paletteColumns"}, "BoothModel");
+    ForgetMesh();
     meshName_ = jf::StringOr(fields, "mesh", "");
     if (meshName_.empty()) throw std::runtime_error("BoothModel needs a 'mesh' name");
     if (engine::MeshLibrary::IsBuiltin(meshName_))
@@ -90,9 +100,26 @@ void BoothModel::ReadFields(const nlohmann::json& fields, engine::TemplateBinder
     picture_.cells = IntList(fields, "cells");
     picture_.texels = IntList(fields, "texels");
     picture_.paletteColumns = jf::IntOr(fields, "paletteColumns", 1);
-    if (BuiltMeshes().count(meshName_)) return;
-    engine::MeshLibrary::Register(meshName_, std::make_shared<const engine::MeshData>(BuildMesh(picture_)));
-    BuiltMeshes().insert(meshName_);
+    if (!BuiltMeshes().count(meshName_)) {
+        engine::MeshLibrary::Register(meshName_,
+                                      std::make_shared<const engine::MeshData>(BuildMesh(picture_)));
+        BuiltMeshes().insert(meshName_);
+    }
+    ++LiveModels()[meshName_];
+    countsMesh_ = true;
+}
+
+BoothModel::~BoothModel() {
+    ForgetMesh();
+}
+
+void BoothModel::ForgetMesh() {
+    if (!countsMesh_) return;
+    countsMesh_ = false;
+    auto it = LiveModels().find(meshName_);
+    if (it == LiveModels().end() || --it->second > 0) return;
+    LiveModels().erase(it);
+    if (BuiltMeshes().erase(meshName_)) engine::MeshLibrary::Unregister(meshName_);
 }
 
 void BoothModel::WriteFields(nlohmann::json& fields) const {

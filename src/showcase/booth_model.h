@@ -12,7 +12,8 @@ namespace cubefill {
 
 // A level's showcase model: its finished picture as one voxel mesh of small cubes, drawn in one call.
 // The content compiler writes the picture's cells into the model template; the first instantiation
-// builds the mesh and registers it under the name the template's MeshRenderer draws.
+// builds the mesh and registers it under the name the template's MeshRenderer draws; it is unregistered
+// when the last model drawing it is destroyed.
 //
 // The mesh lies like the board: map x along local x, map y along local z, the cubes' height along
 // local y. It is centred on x and on the height, and starts at z = 0 (the picture's bottom row), so a
@@ -36,13 +37,18 @@ class BoothModel : public engine::Component, public engine::SerializableComponen
     // Throws std::runtime_error when the picture is inconsistent (sizes, values without a texel).
     static engine::MeshData BuildMesh(const Picture& picture);
 
+    ~BoothModel() override;
     const std::string& MeshName() const { return meshName_; }
 
     void ReadFields(const nlohmann::json& fields, engine::TemplateBinder& binder) override;
     void WriteFields(nlohmann::json& fields) const override;
 
   private:
+    // Lets go of this model's claim on its mesh: the last model of a mesh unregisters it.
+    void ForgetMesh();
+
     std::string meshName_;
+    bool countsMesh_ = false;
     Picture picture_;
 };
 

@@ -285,6 +285,9 @@ TEST_F(DisplayStandPageTest, PagesPreparedLongAgoGiveTheirPooledModelsBackAndCom
     const uint32_t firstModel = CRC32::GetCRC32(DisplayStand::MODEL_PATH_PREFIX +
                                                 LevelManager::Instance()->GetBoothName(groups[0][0]));
     const glm::vec3 firstScale = stand->zsList[0]->LocalScale();
+    ASSERT_NE(stand->zsList[0]->GetComponent<BoothModel>(), nullptr);
+    const std::string firstMesh = stand->zsList[0]->GetComponent<BoothModel>()->MeshName();
+    ASSERT_NE(engine::MeshLibrary::Get(firstMesh), nullptr);
     const std::string lockedLook = MaterialName(stand->zsList[1]);
     auto turn = [&](bool left) {
         stand->TureThePage(left);
@@ -300,12 +303,14 @@ TEST_F(DisplayStandPageTest, PagesPreparedLongAgoGiveTheirPooledModelsBackAndCom
     EXPECT_EQ(pools->PooledCount(firstModel), 0u);
     EXPECT_EQ(stand->scaleDict.count(groups[0][0]), 0u);
     EXPECT_EQ(stand->zsMatDict.count(groups[0][0]), 0u);
+    EXPECT_EQ(engine::MeshLibrary::Get(firstMesh), nullptr) << "the last model of the mesh is gone";
 
     turn(true);
     turn(true);  // page 0 again, prepared again
     ASSERT_EQ(stand->currentIndex, 0);
     ASSERT_EQ(stand->zsList.size(), groups[0].size());
     ExpectNear(stand->zsList[0]->LocalScale(), firstScale);
+    EXPECT_NE(engine::MeshLibrary::Get(firstMesh), nullptr) << "built again with the model";
     EXPECT_EQ(MaterialName(stand->zsList[1]), lockedLook);
     EXPECT_EQ(MaterialName(stand->zsList[1]), kDefaultMaterial) << "level 2 is still locked";
     EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
