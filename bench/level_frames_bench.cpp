@@ -18,12 +18,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,31 @@ std::string DrawKindOf(const engine::Renderer& renderer, int64_t drawnBefore) {
     return "drawn in full";
 }
 
+// Two pictures of one frame side by side, each whole and then a square of its middle enlarged 2x:
+// left as drawn while the view moves, right the same frame at full resolution.
+void SaveSideBySide(const engine::Image8& left, const engine::Image8& right, const std::string& path) {
+    if (left.rgba.empty() || left.width != right.width || left.height != right.height) return;
+    const int w = left.width, h = left.height, gap = 8, crop = std::min(w, h) / 4;
+    const int cx = w / 2 - crop / 2, cy = h * 2 / 5 - crop / 2;
+    engine::Image8 out;
+    out.width = 2 * w + gap;
+    out.height = h + gap + 2 * crop;
+    out.rgba.assign(static_cast<size_t>(out.width) * out.height * 4, 255);
+    auto put = [&](int x, int y, const uint8_t* px) {
+        std::copy(px, px + 4, out.rgba.begin() + (static_cast<ptrdiff_t>(y) * out.width + x) * 4);
+    };
+    for (int side = 0; side < 2; ++side) {
+        const engine::Image8& img = side == 0 ? left : right;
+        const int x0 = side * (w + gap);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) put(x0 + x, y, img.At(x, y));
+        for (int y = 0; y < 2 * crop; ++y)
+            for (int x = 0; x < 2 * crop && x < w; ++x)
+                put(x0 + x, h + gap + y, img.At(cx + x / 2, cy + y / 2));
+    }
+    engine::WritePng(out, path);
+}
+
 int RunOnce(int level, bool windowed, int width, int height) {
     engine::Log::SetConsoleEnabled(false);
     engine::World world;
@@ -187,6 +214,7 @@ int RunOnce(int level, bool windowed, int width, int height) {
     std::vector<Sample> all;
     std::vector<std::string> phaseOrder;
     bool levelDone = false;
+    std::set<std::string> shotPhases;
     int afterBot = -1;  // frames run since the bot tapped NEXT LEVEL
     for (int frame = 0; frame < 60 * 400 && afterBot < 240; ++frame) {
         if (GameManager* game = world.FindFirstActive<GameManager>(); game && !levelDone)
@@ -199,6 +227,21 @@ int RunOnce(int level, bool windowed, int width, int height) {
         world.Step();
         glFinish();
         const Sample s{NowMs() - w0, ProcessCpuMs() - c0};
+        // CUBEFILL_BENCH_SHOT=<folder>: the first frame drawn smaller of each phase beside the same frame
+        // drawn at full resolution (drawing it again changes what the next frame keeps: figures taken
+        // with it are not the benchmark's).
+        if (const char* folder = std::getenv("CUBEFILL_BENCH_SHOT");
+            folder && renderer.Stats().sceneScale < 1.0f && !shotPhases.count(phase) && !windowed) {
+            shotPhases.insert(phase);
+            const engine::Image8 scaled = renderer.CaptureShownFrame();
+            renderer.Draw(world);
+            const engine::Image8 full = renderer.CaptureFrame();
+            std::string name = phase;
+            std::replace_if(
+                name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                '-');
+            SaveSideBySide(scaled, full, std::string(folder) + "/motion-" + name + ".png");
+        }
         if (std::find(phaseOrder.begin(), phaseOrder.end(), phase) == phaseOrder.end())
             phaseOrder.push_back(phase);
         byPhase[phase].push_back(s);
