@@ -3,6 +3,7 @@
 // web data folder carries every sound re-encoded as Ogg Vorbis under its usual name instead.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/assets/asset_decoder.h"
@@ -49,12 +50,13 @@ std::unique_ptr<AudioClip> DecodeAudio(std::string name, std::string_view bytes,
         return nullptr;
     }
     const size_t channels = static_cast<size_t>(info.channels);
-    std::vector<float> samples;
+    // 16-bit, as the clip keeps them (floats would double what a long piece of music holds).
+    std::vector<int16_t> samples;
     // Read in chunks, capped: the stream's length is only known by decoding it.
     constexpr int kChunkFrames = 8192;
-    std::vector<float> chunk(static_cast<size_t>(kChunkFrames) * channels);
+    std::vector<int16_t> chunk(static_cast<size_t>(kChunkFrames) * channels);
     while (true) {
-        const int got = stb_vorbis_get_samples_float_interleaved(vorbis, info.channels, chunk.data(),
+        const int got = stb_vorbis_get_samples_short_interleaved(vorbis, info.channels, chunk.data(),
                                                                  static_cast<int>(chunk.size()));
         if (got <= 0) break;
         const size_t count = static_cast<size_t>(got) * channels;
