@@ -7,6 +7,7 @@
 
 #include "csv_table.h"
 #include "difficulty_curve.h"
+#include "file_text.h"
 #include "game/tray_fit.h"
 #include "generators.h"
 #include "level_builder.h"
@@ -19,14 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Written beside and renamed over, so a broken run never leaves half a file.
 void WriteAtomically(const fs::path& path, const std::string& text) {

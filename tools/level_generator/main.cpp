@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "file_text.h"
 #include "level_builder.h"
 #include "level_import.h"
 #include "picture.h"
@@ -18,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteIfChanged(const fs::path& path, const std::string& text) {
     std::error_code ec;
