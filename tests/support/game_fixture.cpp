@@ -48,9 +48,8 @@ void GameFixture::SetUp() {
     engine::AudioDevice::Get().OpenNull();
     engine::Random::Seed(20261224);
 
-    std::string pattern = (fs::temp_directory_path() / "cubefill-game-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    saveDir_ = pattern;
+    saveFolder_.emplace("cubefill-game");
+    saveDir_ = saveFolder_->String();
     engine::Paths::SetSaveFolder(saveDir_);
     engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
     ASSERT_TRUE(engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath()));
@@ -71,8 +70,7 @@ void GameFixture::TearDown() {
     world.SendApplicationQuit();
     ResetGameSingletons();
     engine::SettingsStore::Default().Close();
-    std::error_code ec;
-    fs::remove_all(saveDir_, ec);
+    saveFolder_.reset();
 }
 
 void GameFixture::Boot(const PlayerData& player, int screenWidth, int screenHeight) {

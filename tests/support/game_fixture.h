@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 #include "save/player_data.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -69,5 +71,6 @@ class GameFixture : public ::testing::Test {
     engine::ScopedLogCapture log;
 
   private:
+    std::optional<testsupport::TempFolder> saveFolder_;  // removed in TearDown
     std::string saveDir_;
 };

@@ -18,6 +18,7 @@
 #include "engine/scene/world.h"
 #include "engine/support/asset_test_support.h"
 #include "engine/templates/node_template.h"
+#include "support/temp_folder.h"
 
 using namespace engine;
 using namespace asset_test;
@@ -261,7 +262,8 @@ TEST_F(BundleTest, OversizedEntryIsRefusedBeforeReading) {
 }
 
 TEST_F(BundleTest, UnsafeBundleNamesAreRefused) {
-    std::string folder = TempFolder("unsafe");
+    const testsupport::TempFolder scratch("cubefill-assets-unsafe");
+    const std::string folder = scratch.String();
     WriteZip(folder, "ok", {{"a.txt", "a"}});
     Paths::SetDataFolder(folder + "/sub");
     for (const char* name : {"/etc/passwd", "../ok", "a/b", "a\\b", "..", "", "x..y"}) {
@@ -276,7 +278,8 @@ TEST_F(BundleTest, UnsafeBundleNamesAreRefused) {
 }
 
 TEST_F(BundleTest, OpensFromTheDataFolderOnceByName) {
-    std::string folder = TempFolder("datafolder");
+    const testsupport::TempFolder scratch("cubefill-assets-datafolder");
+    const std::string folder = scratch.String();
     WriteZip(folder, "ui", {{"a.txt", "first"}});
     Paths::SetDataFolder(folder);
     AssetBundle* bundle = AssetBundle::LoadFromFile("ui");

@@ -11,6 +11,7 @@
 #include "engine/scene/world.h"
 #include "engine/support/asset_test_support.h"
 #include "engine/templates/node_template.h"
+#include "support/temp_folder.h"
 
 using namespace engine;
 using namespace asset_test;
@@ -20,7 +21,6 @@ namespace {
 struct ResourcesTest : ::testing::Test {
     void SetUp() override {
         RegisterEngineComponents();
-        folder = TempFolder("builtin");
         WriteFile(folder, "Prefab/common/APPReview.prefab",
                   R"({"name": "APPReview", "components": [{"type": "MeshRenderer",
                       "fields": {"materials": ["Mat/white"]}}]})");
@@ -36,7 +36,8 @@ struct ResourcesTest : ::testing::Test {
         AssetBundle::UnloadAll(true);
         Paths::SetDataFolder("");
     }
-    std::string folder;
+    const testsupport::TempFolder scratch{"cubefill-assets-builtin"};
+    const std::string folder = scratch.String();
 };
 
 TEST_F(ResourcesTest, LoadsByPathWithoutExtension) {
@@ -107,7 +108,8 @@ TEST_F(ResourcesTest, UnloadAllDestroysWhatWasLoaded) {
 }
 
 TEST_F(ResourcesTest, DefaultFolderIsBuiltinInTheDataFolder) {
-    std::string data = TempFolder("data");
+    const testsupport::TempFolder scratch("cubefill-assets-data");
+    const std::string data = scratch.String();
     WriteFile(data, "builtin/hello.txt", "hi");
     ResourcesFolder::SetFolder("");
     Paths::SetDataFolder(data);

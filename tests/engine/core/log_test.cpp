@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "support/temp_folder.h"
 
 using namespace engine;
 
@@ -30,8 +31,8 @@ TEST(LogTest, CaptureSinkCountsBySeverityAndText) {
 }
 
 TEST(LogTest, FileSinkWritesPlainLines) {
-    std::string path = testing::TempDir() + "/cubefill_log_test_" + std::to_string(getpid()) + ".log";
-    std::remove(path.c_str());
+    const testsupport::TempFolder folder("cubefill-log-test");
+    const std::string path = folder / "cubefill.log";
     {
         auto sink = std::make_shared<FileSink>(path);
         ASSERT_TRUE(sink->IsOpen());

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_folder.h"
+
 namespace asset_test {
 namespace {
 
@@ -29,14 +31,6 @@ void PutU16(std::string& s, uint16_t v) {
 }
 
 }  // namespace
-
-std::string TempFolder(const std::string& leaf) {
-    // ctest runs tests in parallel processes: the pid keeps their folders apart.
-    std::string folder = ::testing::TempDir() + "cubefill_assets_" + std::to_string(getpid()) + "_" + leaf;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 std::string ToString(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -65,7 +59,8 @@ std::string WriteZip(const std::string& folder, const std::string& name, const E
 }
 
 std::vector<uint8_t> MakeZip(const Entries& entries) {
-    std::string bytes = ReadAll(WriteZip(TempFolder("zip"), "archive.zip", entries));
+    const testsupport::TempFolder folder("cubefill-assets-zip");
+    std::string bytes = ReadAll(WriteZip(folder.String(), "archive.zip", entries));
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -90,7 +85,8 @@ std::string MakePng(int width, int height) {
 }
 
 std::string MakeSound(int format, int channels, int sampleRate, int frames) {
-    std::string path = TempFolder("sound") + "/sound";
+    const testsupport::TempFolder folder("cubefill-assets-sound");
+    const std::string path = folder / "sound";
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = sampleRate;

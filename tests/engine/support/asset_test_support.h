@@ -26,7 +26,6 @@ std::string MakeOgg(int channels = 2, int sampleRate = 22050, int frames = 22050
 // A structurally valid TrueType file with the tables a rasteriser needs (their contents are filler).
 std::string MakeFont();
 
-std::string TempFolder(const std::string& leaf);
 std::string ToString(const std::vector<uint8_t>& bytes);
 
 }  // namespace asset_test
