@@ -302,9 +302,8 @@ int RunHeadless(const Options& options) {
                         ? options.frames
                         : static_cast<long long>((game.bot->levels * (kAutoplayLevelSeconds + 10.0) + 10.0) *
                                                  60.0);
+                // The bot is done once its last tap has taken the game on (and saved the next level).
                 for (long long frame = 0; frame < limit && !game.bot->Done(); ++frame) world.RunFrames(1);
-                // The last tap's consequences (the next level's save) run in the frames after it.
-                world.RunFrames(2);
             } else {
                 const int frames = options.frames > 0 ? options.frames : kDefaultHeadlessFrames;
                 world.RunFrames(frames);

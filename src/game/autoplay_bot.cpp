@@ -22,6 +22,8 @@
 #include "leveldata/level_manager.h"
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
+#include "screens/finished_panel.h"
+#include "ui/ui_manager.h"
 
 namespace cubefill {
 
@@ -40,6 +42,9 @@ constexpr int kLongestWatch = 90;
 constexpr float kHomeTolerance = 0.3f;
 // An interstitial placeholder is looked at this long before the bot closes it.
 constexpr double kAdLookSeconds = 0.5;
+// The longest the bot waits, after its last level, for its NEXT tap to take the game on (a tap covered
+// by a prompt is tried again) before it ends the run as failed.
+constexpr double kMoveOnSeconds = 60.0;
 
 engine::Node* FindActiveButton(engine::World& world, const char* name) {
     for (engine::Button* button : world.FindAll<engine::Button>()) {
@@ -153,6 +158,12 @@ void AutoplayBot::FinishLevel(bool completed) {
     ++played_;
     if (completed) ++completed_;
     phase_ = Phase::LevelDone;
+    lastLevelDone_ = GetWorld().GetClock().GameTime();
+}
+
+bool AutoplayBot::LeftLevelComplete() const {
+    UIManager* ui = UIManager::Instance();
+    return !ui || !ui->IsShown(FinishedPanel::PanelName);
 }
 
 void AutoplayBot::Finish() {
@@ -315,9 +326,23 @@ void AutoplayBot::Update() {
         input.QueuePointerUp(pointer_);
         return;
     }
+    // The run ends once the last NEXT tap has taken the game on: the level after is then the saved one.
+    // A tap that did not take (a prompt came up over the button between the press and the release) is
+    // tried again below, as on any other level.
     if (phase_ == Phase::LevelDone && played_ >= levels) {
-        Finish();
-        return;
+        if (LeftLevelComplete()) {
+            Finish();
+            return;
+        }
+        if (world.GetClock().GameTime() - lastLevelDone_ > kMoveOnSeconds) {
+            engine::Log::Error("the game did not go on from level " + std::to_string(currentLevel_) +
+                                   "'s complete screen within " +
+                                   std::to_string(static_cast<int>(kMoveOnSeconds)) + " s of game time",
+                               kOrigin);
+            stuck_ = true;
+            Finish();
+            return;
+        }
     }
 
     GameManager* game = world.FindFirstActive<GameManager>();

@@ -38,7 +38,8 @@ std::string AutoplayResultJson(const AutoplayLevelResult& result);
 // level flow see what they would see from a finger.
 //
 // It plays `levels` levels from the one loaded first, writes one result line per level and a closing
-// line, and is then Done(). A level not completed within `levelTimeLimit` seconds of game time ends the
+// line, and is then Done(): by then its last NEXT tap has taken the game on, so the next level is the
+// saved one. A level not completed within `levelTimeLimit` seconds of game time ends the
 // run as failed.
 class AutoplayBot : public engine::Component {
   public:
@@ -55,7 +56,7 @@ class AutoplayBot : public engine::Component {
 
     bool Done() const { return done_; }
     // True once every level asked for was completed.
-    bool Succeeded() const { return done_ && completed_ == levels; }
+    bool Succeeded() const { return done_ && !stuck_ && completed_ == levels; }
     int CompletedLevels() const { return completed_; }
     const AutoplayLevelResult& Current() const { return result_; }
 
@@ -76,6 +77,8 @@ class AutoplayBot : public engine::Component {
     void SteerDrag();
     void WatchDrop();
     bool PictureDone() const;
+    // The level-complete screen has closed (its NEXT tap took).
+    bool LeftLevelComplete() const;
 
     engine::Camera* MainCamera() const;
     glm::vec2 ScreenOf(const glm::vec3& world) const;
@@ -94,6 +97,8 @@ class AutoplayBot : public engine::Component {
     double levelStart_ = 0;
     int errorsAtStart_ = 0;
     bool pictureDone_ = false;
+    double lastLevelDone_ = 0;  // game time of the last FinishLevel
+    bool stuck_ = false;        // the game never went on from the last level's complete screen
 
     engine::Ref<BlockItem> dragItem_;
     glm::vec3 dragTarget_{0.0f};

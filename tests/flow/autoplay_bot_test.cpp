@@ -8,9 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/ad_overlay.h"
+#include "engine/scene/node.h"
+#include "engine/scene/world.h"
+#include "engine/ui/button.h"
 #include "game/autoplay_bot.h"
 #include "game/game_root.h"
+#include "screens/finished_panel.h"
 #include "support/game_fixture.h"
+#include "ui/ui_manager.h"
 
 using namespace cubefill;
 
@@ -65,9 +70,40 @@ TEST_F(AutoplayBotTest, PlaysTwoLevelsFromTheStartButtonOnAndSavesTheNextLevel) 
         EXPECT_GT(level["blocks"].get<int>(), 0);
     }
     EXPECT_EQ(lines.back(), "autoplay: 2/2 levels completed");
-    Frames(2);
+    // Done means the last NEXT tap has taken the game on: the level after is the saved one, at once
+    // (a quit in the next frame saves the same).
     EXPECT_EQ(Root()->GetPlayerData().levelId, 6);
     EXPECT_EQ(LoadPlayerData().levelId, 6);
+}
+
+// A prompt comes up over the NEXT button between the press and the release of the bot's last tap (the
+// review prompt's timer can fall there when frames are slow, as in a browser): that tap does not take.
+// The bot closes the prompt and taps again, and is Done only once the game has gone on, so a quit right
+// after its closing line keeps the next level.
+TEST_F(AutoplayBotTest, ALastNextTapThatDidNotTakeIsTriedAgainBeforeTheRunEnds) {
+    PlayerData player;
+    player.levelId = 4;
+    Boot(player);
+    AutoplayBot* bot = AddBot(1, 120.0);
+    bool covered = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            UIManager* ui = UIManager::Instance();
+            if (!covered && ui && ui->IsShown(FinishedPanel::PanelName) && world.GetInput().PrimaryDown()) {
+                Root()->ShowAppReview();
+                covered = true;
+            }
+            return bot->Done();
+        },
+        130 * 60));
+    ASSERT_TRUE(covered) << "the bot never pressed on the level-complete screen";
+    EXPECT_TRUE(bot->Succeeded());
+    EXPECT_EQ(lines.back(), "autoplay: 1/1 levels completed");
+    for (engine::Button* button : world.FindAll<engine::Button>())
+        EXPECT_FALSE(button->GetNode()->Name() == "btn_Later" && button->GetNode()->ActiveInHierarchy())
+            << "the prompt was left open";
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 5);
+    EXPECT_EQ(LoadPlayerData().levelId, 5);
 }
 
 // Too little game time for the level: the run ends as failed, with the level reported not completed.

@@ -88,10 +88,10 @@ test('the bot plays 3 levels in the page, and a reload finds them stored', async
     await waitForLine(page, /the game ended \(status 0\) and its progress is saved/);
     await openGame(session, {page});
     const state = await waitFor(page, (s) => s.loaded, {what: 'the level after the reload'});
-    // Levels 1 to 3 were completed; the game opens at the third or, once the last tap's move on was
-    // saved, the fourth.
+    // Levels 1 to 3 were completed, and the bot ended only once its last NEXT tap had taken the game
+    // on: the page opens at the fourth.
     assert.strictEqual(state.completed, 3);
-    assert.ok(state.level === 3 || state.level === 4, 'the stored level did not advance: ' + state.level);
+    assert.strictEqual(state.level, 4, 'the stored level is not the one after the bot\'s last');
   });
 });
 
