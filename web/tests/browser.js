@@ -37,6 +37,9 @@ async function startBrowser() {
   return {
     browser,
     base,
+    // What went wrong in the pages opened by openGame: failed requests (a 404 included), console errors
+    // and uncaught exceptions. Each test expects none (see expectNoProblems).
+    problems: [],
     async close() {
       await browser.close();
       await new Promise((resolve) => server.close(resolve));
@@ -52,8 +55,26 @@ async function openGame(session, {args = '', viewport = {width: 540, height: 960
   const lines = page.cubefillLines || [];
   if (!page.cubefillLines) {
     page.cubefillLines = lines;
-    page.on('console', (message) => lines.push(message.text()));
-    page.on('pageerror', (error) => lines.push('pageerror: ' + error.message));
+    page.on('console', (message) => {
+      lines.push(message.text());
+      if (message.type() === 'error') {
+        const where = message.location() && message.location().url ? ` (${message.location().url})` : '';
+        session.problems.push(`console error: ${message.text()}${where}`);
+      }
+    });
+    page.on('pageerror', (error) => {
+      lines.push('pageerror: ' + error.message);
+      session.problems.push('uncaught: ' + error.message);
+    });
+    page.on('response', (response) => {
+      if (response.status() >= 400) session.problems.push(`HTTP ${response.status()} for ${response.url()}`);
+    });
+    page.on('requestfailed', (request) => {
+      const failure = request.failure();
+      // A reload cuts the old page's downloads short: that is not a fault of the page.
+      if (failure && failure.errorText === 'net::ERR_ABORTED') return;
+      session.problems.push(`request failed: ${request.url()} (${failure ? failure.errorText : '?'})`);
+    });
     page.on('dialog', (dialog) => dialog.accept());
   }
   await page.setViewport(viewport);

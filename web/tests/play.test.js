@@ -6,11 +6,13 @@ const test = require('node:test');
 const assert = require('node:assert');
 const {startBrowser, openGame, query, waitFor, waitForLine, dragNextBlockHome} = require('./browser.js');
 
-// Each test gets its own browser profile, so IndexedDB starts empty.
+// Each test gets its own browser profile, so IndexedDB starts empty. A page that asked for a file the
+// server does not have, logged an error to the console or threw fails the test, whatever it showed.
 async function withBrowser(body) {
   const session = await startBrowser();
   try {
     await body(session);
+    assert.deepStrictEqual(session.problems, [], 'the page had problems');
   } finally {
     await session.close();
   }
