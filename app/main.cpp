@@ -514,7 +514,10 @@ int main(int argc, char** argv) {
     engine::Paths::SetSaveFolder(options.saveDir.empty() ? kWebSaveFolder : options.saveDir);
     engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);
     if (options.headless) return RunHeadless(options);
-    return RunWindow(options);
+    // RunWindow returns only when the game stops before its frame loop (the loop never returns).
+    const int stopped = RunWindow(options);
+    WebPageEnded(stopped);
+    return stopped;
 #endif
     if (!options.saveDir.empty()) engine::Paths::SetSaveFolder(options.saveDir);
     engine::Paths::SetDataFolder(options.dataDir.empty() ? DefaultDataFolder(argv[0]) : options.dataDir);

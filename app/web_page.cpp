@@ -96,6 +96,10 @@ void WebPageFirstFrame() {
 }
 
 void WebPageEnded(int result) {
+    // Once: main also calls it for a game that stopped before its frame loop, which may have said it.
+    static bool told = false;
+    if (told) return;
+    told = true;
     engine::SetSavedListener(nullptr);
     gWorld = nullptr;
     gWindow = nullptr;

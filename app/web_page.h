@@ -22,7 +22,8 @@ void WebPageCanvasSize(int* width, int* height);
 void WebPageAttach(engine::World& world, engine::Window& window);
 // The first frame is drawn: the page notes the time (Module.cubefillFirstFrameMs, from navigation).
 void WebPageFirstFrame();
-// The frame loop ended (the player quit, or the bot finished): the page syncs the saves and says so.
+// The frame loop ended (the player quit, or the bot finished), or the game stopped before it (no
+// window: no WebGL 2, say): the page syncs the saves and says so, and names what is missing. Once.
 void WebPageEnded(int result);
 
 }  // namespace cubefill

@@ -73,7 +73,11 @@
   var params = new URLSearchParams(window.location.search);
   var args = (params.get('args') || '').split(/\s+/).filter(function (a) { return a.length > 0; });
 
+  // When each step of the start was reached, in milliseconds from navigation (web/tests/first_frame.js
+  // prints them beside the game's own marks).
+  var marks = {'page script': performance.now()};
   window.Module = {
+    cubefillMarks: marks,
     canvas: canvas,
     arguments: args,
     print: function (text) { console.log(text); },
@@ -88,6 +92,7 @@
       }
     },
     onRuntimeInitialized: function () {
+      marks['runtime ready (main starts)'] = performance.now();
       fill.style.width = '100%';
     },
     postRun: [function () {
@@ -99,13 +104,17 @@
       showProblem('cubefill stopped: ' + what);
     },
     cubefillEnded: function (result) {
+      // The game stopped with a fault: without WebGL 2 it cannot open its window, and the page says so
+      // instead of leaving the canvas blank. (Asked only now: a throwaway context made at the start cost
+      // the first frame over half a second, the browser's graphics starting up on the page's thread.)
+      if (result !== 0 && !hasWebGL2()) showProblem('This browser cannot run cubefill: it has no WebGL 2.');
       Module.cubefillSyncSaves(function () {
         console.log('cubefill: the game ended (status ' + result + ') and its progress is saved');
       });
     },
   };
 
-  // WebGL 2 is needed: say so instead of a blank page.
-  var probe = document.createElement('canvas');
-  if (!probe.getContext('webgl2')) showProblem('This browser cannot run cubefill: it has no WebGL 2.');
+  function hasWebGL2() {
+    return !!(window.WebGL2RenderingContext && document.createElement('canvas').getContext('webgl2'));
+  }
 })();

@@ -9,7 +9,9 @@ Module['preRun'].push(function () {
   FS.mkdir('/save');
   FS.mount(IDBFS, {}, '/save');
   addRunDependency('cubefill-save-folder');
+  if (Module['cubefillMarks']) Module['cubefillMarks']['save folder asked for'] = performance.now();
   FS.syncfs(true, function (error) {
+    if (Module['cubefillMarks']) Module['cubefillMarks']['save folder read'] = performance.now();
     if (error) console.error('cubefill: the saved progress cannot be read from IndexedDB: ' + error);
     removeRunDependency('cubefill-save-folder');
   });

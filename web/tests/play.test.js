@@ -161,3 +161,23 @@ test('the canvas follows a resize and a turn of the phone', async () => {
     assert.strictEqual(drop.after, drop.before - 1, 'no block could be placed after the turn');
   });
 });
+
+test('a browser without WebGL 2 is told so instead of a blank page', async () => {
+  await withBrowser(async (session) => {
+    const page = await session.browser.newPage();
+    // A browser that has WebGL 1 at most: every request for a WebGL 2 context is refused.
+    await page.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+      };
+    });
+    await openGame(session, {page});
+    await waitForLine(page, /the game ended \(status 1\)/);
+    const problem = await page.evaluate(() => {
+      const box = document.getElementById('problem');
+      return {shown: !box.hidden && box.getBoundingClientRect().height > 0, text: box.textContent};
+    });
+    assert.deepStrictEqual(problem, {shown: true, text: 'This browser cannot run cubefill: it has no WebGL 2.'});
+  });
+});
