@@ -95,6 +95,7 @@ void GameManager::InitGame() {
 void GameManager::LoadGame() {
     EventCenter::Broadcast("CloseGuide");
     guide_.Stop();
+    levelEnd_.Stop();
     ++levelGeneration_;
     waveDue_ = false;
     levelEnded_ = false;
@@ -220,20 +221,15 @@ void GameManager::GameEnd() {
         StatEvent("Once_Complete");
         GameRoot::Instance()->SaveData();
     }
-    const int generation = levelGeneration_;
-    TimerSys::Instance()->AddTimeTask(
-        [this, generation](int) {
-            if (generation != levelGeneration_) return;
-            UIManager::Instance()->ClosePanel(kBoardPanel);
-            PlayGuochang();
-        },
-        0.5, TimerUnit::Second, 1);
-    TimerSys::Instance()->AddTimeTask(
-        [this, generation](int) {
-            if (generation != levelGeneration_) return;
-            UIManager::Instance()->ShowPanel(kFinishedPanel);
-        },
-        4.0, TimerUnit::Second, 1);
+    // A press anywhere from here on opens the complete screen at once (LevelEndSequence::Update).
+    levelEnd_.Start({[this] {
+                         UIManager::Instance()->ClosePanel(kBoardPanel);
+                         PlayGuochang();
+                     },
+                     [this] {
+                         if (mDisplayStand) mDisplayStand->FinishTransition();
+                     },
+                     [] { UIManager::Instance()->ShowPanel(kFinishedPanel); }});
 }
 
 void GameManager::PlayGuochang() {
@@ -317,8 +313,9 @@ void GameManager::StatEvent(const char* name) {
 
 void GameManager::Update() {
     guide_.Update();
-    if (!DevKeysEnabled()) return;
     const engine::InputState& input = GetWorld().GetInput();
+    levelEnd_.Update(input);
+    if (!DevKeysEnabled()) return;
     if (input.KeyPressed(engine::Key::Space)) GameEnd();
     if (input.KeyPressed(engine::Key::S)) GameStart();
     if (input.KeyPressed(engine::Key::J)) {

@@ -8,6 +8,7 @@
 #include "engine/scene/object.h"
 #include "flow/level_flow.h"
 #include "game/first_level_guide.h"
+#include "game/level_end_sequence.h"
 #include "leveldata/level_model.h"
 #include "leveldata/map_data.h"
 
@@ -74,6 +75,8 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
 
     // The level the board shows now came from a good map (false after a load that failed).
     bool LevelLoaded() const { return levelLoaded_; }
+    // Between the level's end and its complete screen (a press skips it).
+    const LevelEndSequence& LevelEnd() const { return levelEnd_; }
 
     int BlockCount() const override { return blockCount; }
     void SetBlockCount(int count) override { blockCount = count; }
@@ -97,6 +100,7 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
 
     bool levelLoaded_ = false;
     FirstLevelGuide guide_;
+    LevelEndSequence levelEnd_;
     // Counts level loads; a delayed step of an earlier load finds it changed and does nothing.
     int levelGeneration_ = 0;
     // A wave was finished and the next one is not dealt yet (the pause between two waves).

@@ -416,6 +416,8 @@ void DisplayStand::ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans,
         const std::string name = finished ? *finished : std::string();
         PreloadGroupOf(name);
         auto factor = scaleDict.find(name);
+        transitionPicture_ = engine::Ref<engine::Node>(zmszTrans);
+        transitionScale_ = factor != scaleDict.end() ? factor->second : 0.0f;
         if (zmszTrans && factor != scaleDict.end())
             engine::Tweens::Scale(zmszTrans, factor->second, 0.2f);
         else
@@ -426,7 +428,31 @@ void DisplayStand::ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans,
         playableDirector->SetTime(0);
         playableDirector->Play();
     }
-    TimerSys::Instance()->AddFrameTask([](int) { AudioManager::Instance()->PlayUIAudio(kWinSound); }, 60, 1);
+    winSoundDue_ = std::make_shared<int>(0);
+    const std::weak_ptr<int> due = winSoundDue_;
+    engine::Ref<DisplayStand> self(this);
+    TimerSys::Instance()->AddFrameTask(
+        [self, due](int) {
+            DisplayStand* stand = self.Get();
+            if (!stand || due.expired()) return;
+            stand->winSoundDue_.reset();
+            AudioManager::Instance()->PlayUIAudio(kWinSound);
+        },
+        60, 1);
+}
+
+void DisplayStand::FinishTransition() {
+    if (playableDirector && playableDirector->Asset())
+        playableDirector->SetTime(playableDirector->Duration());
+    if (engine::Node* picture = transitionPicture_.Get(); picture && transitionScale_ > 0.0f) {
+        engine::Tweens::Kill(picture);
+        picture->SetLocalScale(Vector3(transitionScale_));
+    }
+    // The fanfare belongs to the transition: it sounds now rather than over the complete screen later.
+    if (winSoundDue_) {
+        winSoundDue_.reset();
+        AudioManager::Instance()->PlayUIAudio(kWinSound);
+    }
 }
 
 void DisplayStand::ShowAnim_2() {

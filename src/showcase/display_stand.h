@@ -2,6 +2,7 @@
 
 #include <array>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,6 +49,9 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     void SetZsMaterial(const std::string& mapname);
     void ShowAnim(engine::Node* cameraTrans, engine::Node* lightTrans, engine::Node* zmszTrans);
     void ShowAnim_2();
+    // Puts the end-of-level transition at its end at once (the player tapped through it): the timeline
+    // at its last pose, the picture at its showcase size, the fanfare played now if it was still due.
+    void FinishTransition();
     Vector3 GetPos(const std::string& name);
     void OpenCamera(bool bOpen) { (void)bOpen; }
 
@@ -109,6 +113,11 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     std::vector<bool> groupPreloaded_;
     std::deque<size_t> preparedOrder_;  // prepared groups, the earliest first
     bool listening_ = false;
+    // The transition's picture and the size ShowAnim grows it to (0: none).
+    engine::Ref<engine::Node> transitionPicture_;
+    float transitionScale_ = 0.0f;
+    // Set while the transition's fanfare is still to come; its frame task holds it weakly.
+    std::shared_ptr<int> winSoundDue_;
 };
 
 }  // namespace cubefill

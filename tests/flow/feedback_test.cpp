@@ -4,6 +4,7 @@
 // of the pause between waves and of a level's end, checked against the frame they fall due in.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "ads/sdk_facade.h"
@@ -15,13 +16,16 @@
 #include "engine/audio/audio_source.h"
 #include "engine/platform/haptics.h"
 #include "engine/scene/node.h"
+#include "engine/timeline/timeline_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "input/touch_manager.h"
 #include "screens/board_panel.h"
 #include "screens/finished_panel.h"
+#include "showcase/display_stand.h"
 #include "support/game_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -232,6 +236,87 @@ TEST_F(FeedbackTest, ThePauseBetweenWavesAndTheLevelsEndFallDueOnTheirFrames) {
     EXPECT_GE(finishedAt - endAt, 4.0 - 1e-6);
     EXPECT_LT(finishedAt - endAt, 4.0 + kFrame + 1e-6);
 }
+
+// A press anywhere between a level's end and its complete screen opens the screen in that frame, with
+// the showcase transition at its end and its fanfare played; without a press the screen comes at 4 s
+// (above). Either way the level is completed, counted and saved once, and the steps the press cut short
+// never run later: NEXT LEVEL tapped at once, the next level stays in play past the 4 s mark.
+struct EndPress {
+    const char* name;
+    double at;     // seconds after the level's end
+    bool onRetry;  // pressed on the HUD's retry button (still on screen before 0.5 s)
+};
+void PrintTo(const EndPress& p, std::ostream* os) {
+    *os << p.name;
+}
+
+class LevelEndPressTest : public FeedbackTest, public ::testing::WithParamInterface<EndPress> {};
+
+TEST_P(LevelEndPressTest, APressOpensTheCompleteScreenInItsFrameAndTheLevelCompletesOnce) {
+    const EndPress press = GetParam();
+    Play(PlayerData{});
+    const glm::vec2 retryAt = [&] {
+        const auto corners =
+            panel->btn_Retry->GetNode()->GetComponent<engine::RectTransform>()->GetWorldCorners();
+        return glm::vec2((corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f);
+    }();
+    TapUI(panel->btn_Skip->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return Stat("Level_Complete", 4) == 1; }, 10 * 60));
+    const double endAt = Now();
+    const int pressFrames = static_cast<int>(press.at * 60.0 + 0.5);
+    UIManager* ui = UIManager::Instance();
+    Frames(pressFrames - 1);
+    ASSERT_FALSE(ui->IsShown(FinishedPanel::PanelName)) << "open before the press";
+    ASSERT_EQ(ui->IsShown(BoardPanel::PanelName), press.at < 0.5);
+
+    const glm::vec2 where =
+        press.onRetry ? retryAt : glm::vec2(world.GetScreen().width * 0.5f, world.GetScreen().height * 0.4f);
+    world.GetInput().QueuePointerDown(where);
+    Frames(1);
+    EXPECT_TRUE(ui->IsShown(FinishedPanel::PanelName)) << "not open in the frame of the press";
+    EXPECT_LT(Now() - endAt, 4.0 - 1e-6);
+    EXPECT_FALSE(ui->IsShown(BoardPanel::PanelName));
+    EXPECT_FALSE(Game()->LevelEnd().Running());
+    DisplayStand* stand = DisplayStand::Instance();
+    ASSERT_NE(stand->playableDirector, nullptr);
+    EXPECT_NEAR(stand->playableDirector->Time(), stand->playableDirector->Duration(), 1e-9)
+        << "the transition is not at its end";
+    EXPECT_EQ(Game()->mainCameraGo->Parent(), stand->cameraParentTrans);
+    // The fanfare is due 1.5 s after the end: a press before then plays it at once.
+    if (press.at < 1.5) {
+        EXPECT_EQ(ShortSound(), "win.MP3") << "the fanfare";
+    }
+    world.GetInput().QueuePointerUp(where);
+    Frames(1);
+
+    auto* finished = dynamic_cast<FinishedPanel*>(ui->CachedPanel(FinishedPanel::PanelName));
+    ASSERT_NE(finished, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return finished->btn_Next->GetNode()->ActiveInHierarchy(); }, 2 * 60));
+    EXPECT_EQ(Stat("Level_Complete", 4), 1);
+    EXPECT_EQ(Stat("Once_Complete", 4), 1);
+    EXPECT_EQ(Stat("Level_Retry", 4), 0) << "the press went to the retry button";
+    EXPECT_EQ(Root()->GetPlayerData().levelOnceCompleteId, 4);
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 4);
+
+    // NEXT LEVEL at once: the 4 s the untouched sequence would have taken pass over the next level
+    // without the complete screen coming back.
+    TapUI(finished->btn_Next->GetNode());
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 5);
+    while (Now() - endAt < 4.0 + 0.5) {
+        ASSERT_FALSE(ui->IsShown(FinishedPanel::PanelName)) << "opened again at " << Now() - endAt << " s";
+        ASSERT_TRUE(ui->IsShown(BoardPanel::PanelName));
+        Frames(1);
+    }
+    EXPECT_EQ(Stat("Level_Complete", 4), 1);
+    EXPECT_EQ(Stat("Level_Complete", 5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndOfLevel, LevelEndPressTest,
+                         ::testing::Values(EndPress{"OnTheBoardBeforeItCloses", 0.2, false},
+                                           EndPress{"OnTheRetryButton", 0.3, true},
+                                           EndPress{"InTheShowcaseTransition", 2.0, false},
+                                           EndPress{"AfterTheTransitionEnds", 3.5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The showcase borrows the camera, the light and the finished cubes for its transition; NEXT LEVEL gives
 // them back: camera and light where the level flow found them, the cubes under "MapContainer" again,
