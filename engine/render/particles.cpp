@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <limits>
 
 #include "engine/core/json_fields.h"
 #include "engine/core/random.h"
@@ -68,12 +69,18 @@ void ParticleSystem::Stop(bool withChildren, bool clear) {
     ForEachSystem(withChildren, [clear](ParticleSystem& ps) {
         ps.playing_ = false;
         ps.burstPending_ = false;
-        if (clear) ps.particles_.clear();
+        if (clear) ps.ClearParticles();
     });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
-    ForEachSystem(withChildren, [](ParticleSystem& ps) { ps.particles_.clear(); });
+    ForEachSystem(withChildren, [](ParticleSystem& ps) { ps.ClearParticles(); });
+}
+
+void ParticleSystem::ClearParticles() {
+    // The particles shown last frame must be drawn away.
+    if (!particles_.empty() && GetNode()) GetWorld().RequestRedraw();
+    particles_.clear();
 }
 
 void ParticleSystem::Emit(int count) {
@@ -143,6 +150,21 @@ float ParticleSystem::SizeOf(const Particle& p) const {
     return p.size * glm::mix(1.0f, sizeOverLifeEnd, t);
 }
 
+bool ParticleSystem::WorldBox(glm::vec3& lo, glm::vec3& hi) const {
+    if (particles_.empty()) return false;
+    const glm::mat4 toWorld = (!worldSpace && GetNode()) ? GetNode()->LocalToWorld() : glm::mat4(1.0f);
+    lo = glm::vec3(std::numeric_limits<float>::max());
+    hi = -lo;
+    for (const Particle& p : particles_) {
+        const glm::vec3 centre = worldSpace ? p.position : glm::vec3(toWorld * glm::vec4(p.position, 1.0f));
+        // A camera-facing square of side s reaches s / sqrt(2) from its centre in any direction.
+        const float reach = SizeOf(p) * 0.7072f;
+        lo = glm::min(lo, centre - reach);
+        hi = glm::max(hi, centre + reach);
+    }
+    return true;
+}
+
 void ParticleSystem::BuildGeometry(const EffectView& view, EffectGeometry& out) const {
     const glm::mat4 toWorld = (!worldSpace && GetNode()) ? GetNode()->LocalToWorld() : glm::mat4(1.0f);
     for (const Particle& p : particles_) {
@@ -164,8 +186,11 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Update() {
+    const bool shown = !particles_.empty();
     Simulate(GetWorld().GetClock().DeltaTime());
-    // Live particles move every frame, and a playing system emits more.
+    // Live particles move every frame, and a playing system emits more; the frame after the last one
+    // died is drawn once more without it.
+    if (shown && particles_.empty()) GetWorld().RequestRedraw();
     if (playing_ || !particles_.empty()) {
         GetWorld().KeepRunning();
         GetWorld().RequestRedraw();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -70,8 +71,11 @@ class ParticleSystem : public Component, public SerializableComponent {
     // particle has died.
     bool isPlaying() const { return playing_; }
     bool isEmitting() const { return playing_ && (looping || time_ < duration); }
-    // Emits count particles now, playing or not.
+    // Emits count particles now, playing or not (no more than maxParticles live at once).
     void Emit(int count);
+    // Makes room for maxParticles live particles at once, so that emitting never allocates.
+    void Reserve() { particles_.reserve(static_cast<size_t>(std::max(0, maxParticles))); }
+    size_t Capacity() const { return particles_.capacity(); }
     // Advances the simulation by dt seconds (Update does this with the frame delta).
     void Simulate(float dt);
 
@@ -80,6 +84,10 @@ class ParticleSystem : public Component, public SerializableComponent {
     // A particle's colour and size now, with the over-life changes applied.
     glm::vec4 ColorOf(const Particle& p) const;
     float SizeOf(const Particle& p) const;
+
+    // The world box that holds every live particle's quad whichever way it faces (false when none
+    // lives): the renderer redraws only there while particles are all that move.
+    bool WorldBox(glm::vec3& lo, glm::vec3& hi) const;
 
     // Appends one camera-facing quad per live particle, in world space.
     void BuildGeometry(const EffectView& view, EffectGeometry& out) const;
@@ -97,6 +105,7 @@ class ParticleSystem : public Component, public SerializableComponent {
   private:
     template <typename F>
     void ForEachSystem(bool withChildren, F&& fn);
+    void ClearParticles();
 
     std::vector<Particle> particles_;
     bool playing_ = false;

@@ -72,6 +72,8 @@ void MapManager::Init(engine::Node* blank, engine::Node* floor, engine::Node* cu
     blockPool = {};
     fallBlocks.clear();
     fixedBlocks.clear();
+    // Beside the board's own parents, never recycled with them.
+    if (engine::Node* container = blank ? blank->Parent() : nullptr) effects_.Init(container);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -277,6 +279,8 @@ void MapManager::RecyleBlock(BlockItem* item) {
 
 void MapManager::ClearMapNode() {
     ++boardGeneration_;
+    effects_.Clear();
+    waveCubes_.clear();
     ReleaseOpenCubes(blankParent);
 
     if (floorParent)

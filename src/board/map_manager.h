@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/settle_effects.h"
 #include "core/common_tools.h"
 #include "leveldata/block.h"
 #include "leveldata/map_data.h"
@@ -111,10 +112,14 @@ class MapManager {
     const std::string& CellMaterialName(const Point& p) const;
     int MapWidth() const { return mapWidth_; }
     int MapHeight() const { return mapHeight_; }
+    // The pop where a block settles and the burst when a wave is cleared.
+    const SettleEffects& Effects() const { return effects_; }
 
   private:
     // Takes what the board needs of a level's map (origin, size, cells, colours).
     void RememberMap(const MapData& mapData);
+    // The settle pop over a block's cubes; a block of the wave in the tray joins the wave's burst.
+    void PopSettled(BlockItem* item, bool ofTheWave);
 
     Vector3 mapOrigin_{0.0f};  // (origin.x + offset.x, origin.y, origin.z + offset.z)
     int mapWidth_ = 0;
@@ -129,6 +134,11 @@ class MapManager {
     std::unordered_map<std::string, engine::Material*> materialByName_;
     // Raised by every clear: a delayed step of an earlier board finds it changed and does nothing.
     int boardGeneration_ = 0;
+    SettleEffects effects_;
+    // The cubes of the block settling now, and of every block of the wave in the tray settled so far
+    // (the wave's burst covers them); kept between uses so a settle grows no list.
+    std::vector<SettleEffects::Cube> popScratch_;
+    std::vector<SettleEffects::Cube> waveCubes_;
 };
 
 }  // namespace cubefill

@@ -9,6 +9,7 @@
 #include "board/map_manager.h"
 #include "camera/camera_adaptation.h"
 #include "core/timer_sys.h"
+#include "engine/assets/asset.h"
 #include "engine/camera/camera.h"
 #include "engine/core/random.h"
 #include "engine/render/builtin_meshes.h"
@@ -138,8 +139,28 @@ void MapManager::PlaceBlockItem(BlockItem* item) {
         }
         fangzhiLst.push_back(cell);
     }
+    PopSettled(item, ofTheWave);
     // Only the wave's own last block ends the wave: a block of an emptied wave cannot end it again.
-    if (ofTheWave && CurrentBlockItems.empty()) LevelFlow::Instance()->NextWave();
+    if (ofTheWave && CurrentBlockItems.empty()) {
+        effects_.Burst(waveCubes_);
+        waveCubes_.clear();
+        LevelFlow::Instance()->NextWave();
+    }
+}
+
+void MapManager::PopSettled(BlockItem* item, bool ofTheWave) {
+    popScratch_.clear();
+    engine::Node* node = item->GetNode();
+    for (size_t i = 0; i < node->ChildCount(); ++i) {
+        engine::Node* cube = node->GetChild(i);
+        const auto* renderer = cube->GetComponent<engine::MeshRenderer>();
+        const engine::Material* material = renderer ? renderer->GetSharedMaterial(0) : nullptr;
+        const float half = 0.5f * cube->LossyScale().y;
+        popScratch_.push_back(
+            {cube->Position() + Vector3(0.0f, half, 0.0f), material ? material->Color() : glm::vec4(1.0f)});
+    }
+    effects_.Pop(popScratch_);
+    if (ofTheWave) waveCubes_.insert(waveCubes_.end(), popScratch_.begin(), popScratch_.end());
 }
 
 void MapManager::BackPlaceCubeColor() {

@@ -1,7 +1,8 @@
 // The game's screens drawn offscreen at 540 x 960 from the real data, at the moments a player sees
-// them: loading, the first level's guide hand, the settings fold-out mid-play, praise between waves and
-// the level-complete screen. Each picture is written to the screenshot folder, and each is checked for
-// what must be visible: inside the screen, clear of the banner strip and (for the HUD) of the tray.
+// them: loading, the first level's guide hand, the settings fold-out mid-play, the sparks of a settled
+// block and the confetti of a cleared wave, praise between waves and the level-complete screen. Each picture
+// is written to the screenshot folder, and each is checked for what must be visible: inside the screen, clear
+// of the banner strip and (for the HUD) of the tray.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
+#include "engine/render/particles.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -220,6 +222,68 @@ TEST_F(ScreensRenderTest, SettingsFoldOutOpenMidPlay) {
          {"btn_Setting", "btn_Sound", "btn_Vibration", "btn_Levels", "btn_Retry", "btn_Hint", "btn_Skip"})
         ExpectVisible(name);
     Shoot("settings_open.png");
+}
+
+// Pixels that differ by more than a tenth in a channel, inside and outside a screen rectangle.
+struct Changed {
+    int inside = 0, outside = 0;
+};
+Changed Compare(const engine::Image8& a, const engine::Image8& b, const ScreenRect& r) {
+    Changed c;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const test_support::Rgb p = test_support::PixelAt(a, x, y), q = test_support::PixelAt(b, x, y);
+            if (std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)}) <= 0.1f) continue;
+            const bool in = x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+            (in ? c.inside : c.outside) += 1;
+        }
+    return c;
+}
+
+// The effects are seen where they happen: the frame with them against the same world drawn again
+// without their particles differs around the block (the wave) and hardly anywhere else.
+TEST_F(ScreensRenderTest, SparksWhereABlockSettlesAndConfettiWhenTheWaveClears) {
+    Start(2);
+    TapStart();
+    // The same world drawn again without the system's particles.
+    auto clearedFrame = [&](engine::ParticleSystem* ps) {
+        ps->Clear(false);
+        view_.Renderer().Draw(world);
+        return view_.Capture();
+    };
+    auto around = [&](const std::vector<BlockItem*>& blocks, float margin) {
+        ScreenRect r{1e9f, 1e9f, -1e9f, -1e9f};
+        for (BlockItem* item : blocks)
+            for (size_t i = 0; i < item->GetNode()->ChildCount(); ++i) {
+                const glm::vec2 p = ScreenOf(item->GetNode()->GetChild(i)->Position());
+                r = {std::min(r.x0, p.x), std::min(r.y0, p.y), std::max(r.x1, p.x), std::max(r.y1, p.y)};
+            }
+        return ScreenRect{r.x0 - margin, r.y0 - margin, r.x1 + margin, r.y1 + margin};
+    };
+    const SettleEffects& effects = Board()->Effects();
+    const std::vector<BlockItem*> wave = Board()->CurrentBlockItems;
+    ASSERT_EQ(wave.size(), 2u);
+
+    PlaceOneBlock();
+    ASSERT_TRUE(RunUntil([&] { return effects.PopCount() == 1; }, 60));
+    Frames(3);
+    Shoot("settle_pop.png");
+    const engine::Image8 sparks = view_.Capture();
+    const float cell = glm::distance(ScreenOf(glm::vec3(0.0f)), ScreenOf(glm::vec3(1.0f, 0.0f, 0.0f)));
+    const Changed pop = Compare(sparks, clearedFrame(effects.LastPop()), around({wave[0]}, 1.5f * cell));
+    EXPECT_GT(pop.inside, 150) << "the sparks hardly show";
+    EXPECT_LT(pop.outside, pop.inside / 10) << "the sparks show away from the block";
+
+    ASSERT_TRUE(RunUntil([&] { return effects.PopSystems().front()->ParticleCount() == 0; }, 60));
+    PlaceOneBlock();
+    ASSERT_TRUE(RunUntil([&] { return effects.BurstCount() == 1; }, 60));
+    Frames(13);
+    Shoot("wave_burst.png");
+    for (const auto& ref : effects.PopSystems()) ref->Clear(false);
+    const engine::Image8 confetti = view_.Capture();
+    const Changed burst = Compare(confetti, clearedFrame(effects.BurstSystem()), around(wave, 5.0f * cell));
+    EXPECT_GT(burst.inside, 1000) << "the confetti hardly shows";
+    EXPECT_LT(burst.outside, burst.inside / 10) << "confetti far from the wave";
 }
 
 TEST_F(ScreensRenderTest, PraiseBetweenWaves) {

@@ -31,6 +31,9 @@
 namespace engine {
 namespace {
 
+// Live particles over more of the screen than this are drawn as a moving view (see DrawWorld).
+constexpr long kMostParticleScreenPercent = 30;
+
 // Taken while the program's statics are set up, just after the dynamic loader is done: the start the
 // first frame's log line counts from.
 const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
@@ -177,6 +180,9 @@ struct Renderer::Impl {
     // receiver.
     std::vector<DrawnState> drawn, drawnNow;
     SceneChanges changes;
+    // Where live particles were drawn in the kept picture, and are this frame: they change as mesh
+    // renderers do (no shadows), so a few sparks redraw only their own corner of the screen.
+    std::vector<Bounds> effectBounds, effectBoundsNow;
     ShadowProjection keptShadow;
     std::vector<BatchOrder> keptOpaqueOrder, keptTransparentOrder, orderScratch;
     float keptFloorY = 0.0f;
@@ -738,8 +744,6 @@ bool Renderer::Impl::EnsureMotionTarget(glm::ivec2 size) {
 
 uint64_t Renderer::Impl::SceneSignature(World& world, const std::vector<Camera*>& cameras, const Light* light,
                                         glm::ivec2 screen) const {
-    for (const ParticleSystem* ps : world.Registry().List<ParticleSystem>())
-        if (ps->IsActiveAndEnabled() && ps->ParticleCount() > 0) return 0;
     for (const TrailRenderer* tr : world.Registry().List<TrailRenderer>())
         if (tr->IsActiveAndEnabled() && tr->PointCount() > 0) return 0;
     VisualHasher h;
@@ -786,17 +790,41 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
     // The cameras' picture is kept where a plain copy can put it back (a multisampled window cannot
     // take a blit from a single-sampled one).
     const bool keep = window && window->MsaaSamples() == 0 && !cameras.empty() && EnsureSceneTarget(screen);
-    const uint64_t signature = keep ? SceneSignature(world, cameras, light, screen) : 0;
+    uint64_t signature = keep ? SceneSignature(world, cameras, light, screen) : 0;
+    effectBoundsNow.clear();
+    if (keep)
+        for (const ParticleSystem* ps : world.Registry().List<ParticleSystem>()) {
+            Bounds b;
+            if (ps->IsActiveAndEnabled() && ps->WorldBox(b.min, b.max)) {
+                b.empty = false;
+                effectBoundsNow.push_back(b);
+            }
+        }
+    // Particles over much of the screen (a burst of confetti) are a moving view, drawn smaller: a
+    // partial pass over most of the screen at full resolution costs more than the whole at a lower one.
+    if (signature != 0 && !effectBoundsNow.empty()) {
+        const Camera& camera = *cameras.front();
+        const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
+        const std::optional<PixelRect> area = ChangedPixels(effectBoundsNow, viewProjection, screen);
+        if (cameras.size() != 1 || !area ||
+            area->Area() * 100 > static_cast<long>(screen.x) * screen.y * kMostParticleScreenPercent)
+            signature = 0;
+    }
     if (keep)
         CollectDrawnStates(world, drawnNow);
     else
         drawnNow.clear();
     // The same cameras, light and settings as the kept picture: the mesh renderers tell what changed.
     const bool sameView = mayReuse && keep && sceneValid && signature != 0 && signature == sceneSignature;
-    if (sameView) DiffDrawnStates(drawn, drawnNow, changes);
+    if (sameView) {
+        DiffDrawnStates(drawn, drawnNow, changes);
+        changes.changed.insert(changes.changed.end(), effectBounds.begin(), effectBounds.end());
+        changes.changed.insert(changes.changed.end(), effectBoundsNow.begin(), effectBoundsNow.end());
+    }
+    effectBounds.swap(effectBoundsNow);
     const bool reuse = sameView && !changes.Any();
-    // The view moved since the last frame (or cannot be known to have stood: live particles or
-    // trails), and it moved in the last frame too: drawn smaller. A view that changes once (a colour
+    // The view moved since the last frame (or cannot be known to have stood: live trails), and it
+    // moved in the last frame too: drawn smaller. A view that changes once (a colour
     // set) is drawn at full resolution as before; in a motion, the first frame in the same view as the
     // last is drawn in full at full resolution, and the kept picture serves again from then on.
     const bool viewMoved = keep && (signature == 0 || signature != sceneSignature);

@@ -18,6 +18,7 @@
 #include "engine/render/gl/renderer.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
@@ -37,6 +38,7 @@ struct Scene {
     Node* blinker = nullptr;  // goes and comes back
     Material* moverLook = nullptr;
     Image* badge = nullptr;
+    ParticleSystem* sparks = nullptr;  // emitted by hand, straight up at one speed: the same every run
 
     Material* MakeMaterial(glm::vec4 color) {
         materials.push_back(
@@ -71,6 +73,19 @@ struct Scene {
         blinker = AddMesh("cube", {2.0f, 0.5f, -1.5f}, MakeMaterial({0.9f, 0.8f, 0.2f, 1}));
         moverLook = MakeMaterial({0.8f, 0.2f, 0.2f, 1});
         mover = AddMesh("cube", {-3.0f, 1.5f, 0.0f}, moverLook);
+
+        Node* fx = world.CreateNode("sparks");
+        fx->SetActive(false);
+        sparks = fx->AddComponent<ParticleSystem>();
+        sparks->playOnAwake = false;
+        sparks->emissionRate = 0;
+        sparks->startLifetime = {100, 100};
+        sparks->startSpeed = {6, 6};
+        sparks->coneAngle = 0;
+        sparks->startSize = {0.5f, 0.5f};
+        sparks->startColor = {1, 0.8f, 0.2f, 1};
+        sparks->colorOverLifeEnd = {1, 1, 1, 1};
+        fx->SetActive(true);
 
         Node* canvas = world.CreateNode("Canvas");
         canvas->AddComponent<Canvas>();
@@ -134,6 +149,15 @@ std::vector<Step> Steps() {
     steps.push_back({"the cube turns", [](Scene& s) {
                          s.mover->SetRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0)));
                      }});
+    steps.push_back({"sparks appear over the floor", [](Scene& s) {
+                         for (float x : {-1.5f, -0.5f, 0.5f}) {
+                             s.sparks->GetNode()->SetPosition({x, 0.6f, -0.5f});
+                             s.sparks->Emit(1);
+                         }
+                     }});
+    steps.push_back({"the sparks rise", [](Scene&) {}});
+    steps.push_back({"and rise on", [](Scene&) {}});
+    steps.push_back({"the sparks are gone", [](Scene& s) { s.sparks->Clear(); }});
     return steps;
 }
 
