@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@
 #include "leveldata/level_manager.h"
 #include "resources/framework_boot.h"
 #include "resources/offline_data.h"
+#include "screen_layout.h"
 #include "ui/ui_framework_components.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/browser_loop.h"
@@ -54,6 +56,7 @@ struct Options {
     int frames = 0;
     bool checkContent = false;
     std::string screenshot;
+    std::string layout;
     int previewLevel = 0;
     std::string size;
     bool fullscreen = false;
@@ -425,6 +428,14 @@ int RunWindowWithVideo(const Options& options) {
             else
                 result = 1;
         }
+        if (started && !options.layout.empty()) {
+            std::ofstream out(options.layout, std::ios::trunc);
+            out << ScreenLayoutJson(world).dump() << "\n";
+            if (out.flush())
+                std::printf("cubefill: wrote %s\n", options.layout.c_str());
+            else
+                result = 1;
+        }
         if (started && options.previewLevel <= 0 && result == 0) result = GameResult(game);
         // Closing the window is quitting: the game keeps its progress on this notice.
         world.SendApplicationQuit();
@@ -470,6 +481,9 @@ int main(int argc, char** argv) {
     app.add_option("--frames", options.frames, "frames to run, then exit")->check(CLI::Range(0, kIntMax));
     app.add_option("--screenshot", options.screenshot,
                    "write a PNG of the last frame (works without a display)");
+    app.add_option("--layout", options.layout,
+                   "write where the last frame shows the board's cells, the tray's cubes, the HUD's controls "
+                   "and the banner (JSON, screen pixels)");
     app.add_option("--preview-level", options.previewLevel, "show level N as the finished picture")
         ->check(CLI::Range(1, kIntMax));
     app.add_option("--size", options.size, "window size, WIDTHxHEIGHT (default 540x960)");

@@ -2,10 +2,12 @@
 // 540 x 960 and, as soon as it is mapped, xdotool turns it to a 1280 x 800 landscape window; the bot must
 // then complete level 1 through the input path, and the last frame must be drawn at the new size with
 // the banner kept to the centred play area. Fullscreen on a 1920 x 1080 landscape screen: the frame
-// covers the screen with the play area centred. And levels 1 and 64 opened in a real window of each shape
-// of the list, their frames kept beside the other screenshots. Skipped where Xvfb or xdotool is missing. (The
-// resize in the middle of a drag, and a rotation in the middle of a level, are played in
-// window_shapes_test.cpp.)
+// covers the screen with the play area centred. And levels 1 and 64 in play in a real window of each shape
+// of the list, their frames kept beside the other screenshots: where the game says (--layout) the board's
+// cells, the tray's cubes, the HUD's controls and the banner are, the board and tray must be inside the
+// window and clear of the HUD and the banner, and the frame must show each tray cube in its colour. Skipped
+// where Xvfb or xdotool is missing. (The resize in the middle of a drag, and a rotation in the middle of a
+// level, are played in window_shapes_test.cpp.)
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,13 +16,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
 
@@ -69,6 +75,29 @@ struct Rgba {
     int r, g, b;
 };
 
+// A screen rectangle of the layout report: [left, bottom, right, top] in pixels from the bottom-left.
+struct Box {
+    float x0, y0, x1, y1;
+    explicit Box(const nlohmann::json& b)
+        : x0(b.at(0).get<float>()),
+          y0(b.at(1).get<float>()),
+          x1(b.at(2).get<float>()),
+          y1(b.at(3).get<float>()) {}
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Inside(float w, float h) const { return x0 >= 0.0f && y0 >= 0.0f && x1 <= w && y1 <= h; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "(" << b.x0 << ", " << b.y0 << ") - (" << b.x1 << ", " << b.y1 << ")";
+}
+
+// Distance of two colours' chromaticity (0 to 1 each): lighting scales a surface's colour, not its hue.
+float HueDistance(float r, float g, float b, const nlohmann::json& other) {
+    const float r2 = other.at(0).get<float>(), g2 = other.at(1).get<float>(), b2 = other.at(2).get<float>();
+    const float sa = r + g + b + 1e-3f, sb = r2 + g2 + b2 + 1e-3f;
+    return std::hypot(r / sa - r2 / sb, g / sa - g2 / sb, b / sa - b2 / sb);
+}
+
 class RealWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -97,8 +126,8 @@ class RealWindowTest : public ::testing::Test {
         const std::string log = dir_ + "/stderr.txt";
         const std::string command = display + "SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 \"" +
                                     CUBEFILL_EXE + "\" " + arguments + " --screenshot \"" + Shot() +
-                                    "\" --save-dir \"" + dir_ + "\" --data \"" + CUBEFILL_DATA_DIR +
-                                    "\" 2>\"" + log + "\"";
+                                    "\" --layout \"" + Layout() + "\" --save-dir \"" + dir_ + "\" --data \"" +
+                                    CUBEFILL_DATA_DIR + "\" 2>\"" + log + "\"";
         FILE* game = popen(command.c_str(), "r");
         if (!game) return -1;
         if (!whileRunning.empty()) helperStatus_ = std::system((display + whileRunning).c_str());
@@ -112,6 +141,8 @@ class RealWindowTest : public ::testing::Test {
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     std::string Shot() const { return dir_ + "/last-frame.png"; }
+    // Where the game's layout report of the same frame goes.
+    std::string Layout() const { return dir_ + "/last-frame.json"; }
 
     // Loads the last frame; false when it cannot be read.
     bool LoadShot() {
@@ -139,6 +170,51 @@ class RealWindowTest : public ::testing::Test {
         for (const auto& [x, y] :
              {std::pair{10, 10}, {w_ - 10, 10}, {10, h_ - 10}, {w_ - 10, h_ - 10}, {w_ / 2, h_ / 2}})
             EXPECT_TRUE(painted(At(x, y))) << "the frame is painted at " << x << ", " << y;
+    }
+
+    // A level in play: every picture cell of the board and every cube waiting in the tray (as the game's
+    // main camera shows them, from the layout report) inside the window and clear of each shown HUD
+    // control and the banner; and in the frame itself, each tray cube's top in the cube's own colour
+    // rather than the board's background. Call after LoadShot().
+    void ExpectBoardAndTrayClear() {
+        std::ifstream in(Layout());
+        const nlohmann::json layout = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(layout.is_object()) << "no layout report in " << Layout();
+        ASSERT_EQ(layout["screen"]["width"], w_);
+        ASSERT_EQ(layout["screen"]["height"], h_);
+        std::vector<std::pair<std::string, Box>> obstacles;
+        for (const auto& o : layout["obstacles"])
+            obstacles.emplace_back(o["name"].get<std::string>(), Box(o["box"]));
+        ASSERT_GE(obstacles.size(), 6u) << "settings, retry, hint, skip, notice, progress, name, banner";
+        ASSERT_FALSE(layout["cells"].empty()) << "no level on the board";
+        ASSERT_FALSE(layout["tray"].empty()) << "no block waiting in the tray";
+        std::vector<std::pair<std::string, Box>> shown;
+        for (const auto& c : layout["cells"]) shown.emplace_back("a board cell", Box(c));
+        for (const auto& t : layout["tray"]) shown.emplace_back("a tray cube", Box(t["box"]));
+        int faults = 0;
+        for (const auto& [what, box] : shown) {
+            if (!box.Inside(static_cast<float>(w_), static_cast<float>(h_))) {
+                ADD_FAILURE() << what << " " << box << " is not inside the " << w_ << " x " << h_
+                              << " window";
+                ++faults;
+            }
+            for (const auto& [name, o] : obstacles)
+                if (box.Overlaps(o)) {
+                    ADD_FAILURE() << what << " " << box << " is under " << name << " " << o;
+                    ++faults;
+                }
+            if (faults > 8) return;  // enough to see what is wrong
+        }
+        for (const auto& t : layout["tray"]) {
+            const int x = static_cast<int>(t["top"][0].get<float>());
+            const int y = h_ - 1 - static_cast<int>(t["top"][1].get<float>());
+            ASSERT_TRUE(x >= 0 && x < w_ && y >= 0 && y < h_);
+            const Rgba seen = At(x, y);
+            const float r = seen.r / 255.0f, g = seen.g / 255.0f, b = seen.b / 255.0f;
+            EXPECT_LT(HueDistance(r, g, b, t["colour"]), HueDistance(r, g, b, layout["background"]))
+                << "the tray cube whose top is at " << x << ", " << y
+                << " from the top-left is not drawn there";
+        }
     }
 
     std::string dir_;
@@ -178,6 +254,7 @@ TEST_F(RealWindowTest, FullscreenOnALandscapeScreenCoversItWithThePlayAreaCentre
     ASSERT_EQ(w_, 1920);
     ASSERT_EQ(h_, 1080);
     ExpectPlayAreaLayout();
+    ExpectBoardAndTrayClear();
 }
 
 struct WindowShape {
@@ -191,18 +268,29 @@ void PrintTo(const WindowShape& s, std::ostream* os) {
 class RealWindowShapeTest : public RealWindowTest, public ::testing::WithParamInterface<WindowShape> {};
 
 // Each window shape of the list, opened as a real window: the frame is drawn at the window's size with the
-// banner in the play area (level 1 in play with its first wave, level 64 waiting for its start button).
+// banner in the play area, and the board and the tray are inside it and clear of the HUD and the banner.
+// Level 1 starts by itself and shows its first wave. Level 64 waits for its start button: the bot presses
+// it through the input path, and on the simulated clock frame 240 always falls in play, with the camera in
+// its play position, a block held and the rest of the wave in the tray (so the run stops with the bot
+// still playing).
 TEST_P(RealWindowShapeTest, OpensAtTheShapeWithThePlayAreaLaidOut) {
     const WindowShape s = GetParam();
     Xvfb server("2600x2400x24");
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-    ASSERT_EQ(Run(server, "--size " + size + " --level " + std::to_string(s.level) + " --frames 230"), 0)
-        << output_;
+    const bool bot = s.level != 1;
+    const int status = Run(server, "--size " + size + " --level " + std::to_string(s.level) +
+                                       (bot ? " --autoplay 1 --frames 240" : " --frames 230"));
+    if (bot)
+        ASSERT_NE(output_.find("autoplay: 0/1 levels completed (stopped early)"), std::string::npos)
+            << output_;
+    else
+        ASSERT_EQ(status, 0) << output_;
     ASSERT_TRUE(LoadShot()) << Shot();
     ASSERT_EQ(w_, s.width);
     ASSERT_EQ(h_, s.height);
     ExpectPlayAreaLayout();
+    ExpectBoardAndTrayClear();
     const std::filesystem::path keep = std::filesystem::path(CUBEFILL_SCREENSHOT_DIR) /
                                        ("xvfb-level" + std::to_string(s.level) + "-" + size + ".png");
     std::error_code ec;
