@@ -106,6 +106,31 @@ TEST_F(AutoplayBotTest, ALastNextTapThatDidNotTakeIsTriedAgainBeforeTheRunEnds) 
     EXPECT_EQ(LoadPlayerData().levelId, 5);
 }
 
+// A NEXT tap that never takes (a prompt comes up over the button at every press): the bot does not wait
+// for ever; after its bound the run ends as failed, the level reported completed.
+TEST_F(AutoplayBotTest, ANextTapThatNeverTakesEndsTheRunAsFailed) {
+    PlayerData player;
+    player.levelId = 4;
+    Boot(player);
+    AutoplayBot* bot = AddBot(1, 120.0);
+    int covered = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            UIManager* ui = UIManager::Instance();
+            if (ui && ui->IsShown(FinishedPanel::PanelName) && world.GetInput().PrimaryDown()) {
+                Root()->ShowAppReview();
+                ++covered;
+            }
+            return bot->Done();
+        },
+        200 * 60));
+    EXPECT_GT(covered, 2) << "the bot tried the tap again";
+    EXPECT_FALSE(bot->Succeeded());
+    EXPECT_EQ(bot->CompletedLevels(), 1);
+    EXPECT_EQ(lines.back(), "autoplay: 1/1 levels completed");
+    EXPECT_EQ(Root()->GetPlayerData().levelId, 4);
+}
+
 // Too little game time for the level: the run ends as failed, with the level reported not completed.
 TEST_F(AutoplayBotTest, ALevelNotCompletedInTimeFailsTheRun) {
     PlayerData player;
