@@ -5,64 +5,25 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "engine/core/float_chars.h"
 #include "engine/core/log.h"
 #include "engine/core/saved_notice.h"
 #include "engine/platform/paths.h"
+#include "engine/store/store_healing.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace store_healing;
 
 constexpr const char* kOrigin = "SettingsStore";
 // Another process of the game may hold the write lock for the length of its own save.
 constexpr int kBusyTimeoutMs = 200;
-// SQLite's companions of a database file; they belong to whichever file sits at the main path.
-constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
-// What IntegrityProblem returns when the check itself could not run.
-constexpr const char* kNotChecked = "\x01";
-
-bool IsBrokenFileCode(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-bool PathTaken(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-std::string Timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-// "<file>.broken-<time>", or "<file>.broken-<time>-N" for the first N that names no file yet.
-std::string BrokenFileName(const std::string& path) {
-    const std::string base = path + ".broken-" + Timestamp();
-    auto taken = [](const std::string& name) {
-        if (PathTaken(name)) return true;
-        for (const char* suffix : kSidecarSuffixes) {
-            if (PathTaken(name + suffix)) return true;
-        }
-        return false;
-    };
-    std::string name = base;
-    for (int counter = 2; taken(name); ++counter) name = base + "-" + std::to_string(counter);
-    return name;
-}
-
 // Keeps the first column of the first row in the std::string passed as `out`.
 int KeepFirstColumn(void* out, int columns, char** values, char**) {
     auto* text = static_cast<std::string*>(out);
@@ -153,20 +114,18 @@ bool SettingsStore::Connect() {
 
 SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
     readOnly_ = false;
-    std::error_code ec;
     // Never followed: a link (even a dangling one) would make SQLite read or create a file outside the
     // save folder, and a FIFO would block the open for ever.
-    const fs::file_status status = fs::symlink_status(path_, ec);
-    if (fs::is_symlink(status)) {
-        error = "a symbolic link is in its place";
+    if (std::string odd = OddFileProblem(path_); !odd.empty()) {
+        error = odd;
         return OpenResult::Broken;
     }
-    const bool exists = fs::exists(status);
-    if (exists && !fs::is_regular_file(status)) {
-        error = fs::is_directory(status) ? "a folder is in its place" : "it is not a regular file";
-        return OpenResult::Broken;
+    std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(path_, ec));
+    if (std::string failure; !SetAsideOddCompanions(path_, "settings store", kOrigin, failure)) {
+        ReportFailure(failure);
+        return OpenResult::Failed;
     }
-    if (!SetAsideOddCompanions()) return OpenResult::Failed;
     std::string failure;
     const OpenResult result = OpenReadWrite(error, failure);
     if (result != OpenResult::Failed) return result;
@@ -183,56 +142,27 @@ SettingsStore::OpenResult SettingsStore::OpenDatabase(std::string& error) {
     return OpenResult::Failed;
 }
 
-bool SettingsStore::SetAsideOddCompanions() {
-    for (const char* suffix : kSidecarSuffixes) {
-        const std::string companion = path_ + suffix;
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(companion, ec);
-        if (!fs::exists(status) || fs::is_regular_file(status)) continue;
-        const std::string aside = BrokenFileName(companion);
-        fs::rename(companion, aside, ec);
-        if (ec) {
-            ReportFailure("settings store " + path_ + ": " + companion +
-                          " is not a regular file and cannot be moved aside: " + ec.message());
-            return false;
-        }
-        Log::Error("settings store " + path_ + ": " + companion +
-                       " is not a regular file; moved it aside to " + aside,
-                   kOrigin);
-    }
-    return true;
-}
-
 SettingsStore::OpenResult SettingsStore::OpenReadWrite(std::string& error, std::string& failure) {
-    const int openRc = sqlite3_open_v2(
-        path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (openRc != SQLITE_OK) {
-        failure = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc);
-        return OpenResult::Failed;
+    // Checked before the pragmas below could write to a broken file.
+    std::string problem;
+    switch (OpenChecked(path_, db_, problem)) {
+        case OpenCheck::Ok:
+            break;
+        case OpenCheck::Damaged:
+            error = problem;
+            return OpenResult::Broken;
+        case OpenCheck::Failed:
+            failure = problem;
+            return OpenResult::Failed;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // Closing the last connection normally checkpoints and deletes a WAL file found beside the main
-    // file, even when the main file turns out to be broken; that WAL must go aside intact with it.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
-    // The header and schema are read lazily; these read-only checks find a broken file before the
-    // pragmas below could write to it.
     auto fail = [&](int rc) {
         error = sqlite3_errmsg(db_);
-        if (IsBrokenFileCode(rc)) return OpenResult::Broken;
+        if (IsDamageCode(rc)) return OpenResult::Broken;
         failure = error;
         return OpenResult::Failed;
     };
-    int rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
-    if (std::string problem = IntegrityProblem(); !problem.empty()) {
-        if (problem == kNotChecked) return fail(sqlite3_extended_errcode(db_));
-        error = problem;
-        return OpenResult::Broken;
-    }
-    if (std::string problem = SchemaProblem(); !problem.empty()) {
-        error = problem;
+    if (std::string schema = SchemaProblem(); !schema.empty()) {
+        error = schema;
         return OpenResult::Broken;
     }
     if (sqlite3_db_readonly(db_, "main") == 1) {
@@ -243,7 +173,7 @@ SettingsStore::OpenResult SettingsStore::OpenReadWrite(std::string& error, std::
     // A small WAL (checkpointed every 16 pages, cut back to 64 KB after) leaves the disk to the values.
     sqlite3_exec(db_, "PRAGMA wal_autocheckpoint=16", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "PRAGMA journal_size_limit=65536", nullptr, nullptr, nullptr);
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", KeepFirstColumn, &journalMode, nullptr);
+    int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", KeepFirstColumn, &journalMode, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     if (journalMode != "wal") {
         // Some file systems cannot share memory between processes; the rollback journal is as safe.
@@ -279,7 +209,8 @@ bool SettingsStore::OpenReadOnly() {
         if (sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
             continue;
         // A damaged file that cannot be moved aside is not read as the player's progress.
-        if (!IntegrityProblem().empty() || !SchemaProblem().empty()) continue;
+        const std::optional<std::string> check = QuickCheckProblem(db_);
+        if (!check || !check->empty() || !SchemaProblem().empty()) continue;
         readOnly_ = true;
         if (!PrepareStatements()) {
             CloseDatabase();
@@ -289,17 +220,6 @@ bool SettingsStore::OpenReadOnly() {
     }
     CloseDatabase();
     return false;
-}
-
-// Empty when SQLite's quick check passes; the quick check reads every page, so damage past the first
-// page (which the schema read alone never touches) is found here and not by a later save.
-std::string SettingsStore::IntegrityProblem() const {
-    std::string check;
-    if (sqlite3_exec(db_, "PRAGMA quick_check(1)", KeepFirstColumn, &check, nullptr) != SQLITE_OK)
-        return kNotChecked;
-    if (check == "ok") return {};
-    for (char& c : check) c = c == '\n' ? ' ' : c;  // one log line
-    return "integrity check: " + check;
 }
 
 // Empty when the file has no "settings" yet or the one table this store writes; else what is wrong.
@@ -368,41 +288,10 @@ SettingsStore::Values SettingsStore::ReadableValues(sqlite3* db) {
 }
 
 SettingsStore::Values SettingsStore::SalvageTruncated() const {
-    // SQLite refuses a file shorter than its header says outright; padded back with zero pages (which
-    // read as damaged) the pages that are there can be read. Only for files of a settings store's size.
+    // Only for files of a settings store's size.
     constexpr uint64_t kMaxSalvageBytes = 64ull << 20;
-    std::error_code ec;
-    // Only the regular file itself: a link's target is not this store's to read.
-    if (!fs::is_regular_file(fs::symlink_status(path_, ec))) return {};
-    const uintmax_t size = fs::file_size(path_, ec);
-    if (ec || size < 100 || size > kMaxSalvageBytes) return {};
-    std::ifstream in(path_, std::ios::binary);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return {};
-    if (bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) return {};
-    auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(bytes[i])); };
-    const uint64_t pageSize = byte(16) << 8 | byte(17);
-    const uint64_t pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
-    const uint64_t expected = (pageSize == 1 ? 65536 : pageSize) * pages;
-    if (expected <= size || expected > kMaxSalvageBytes) return {};
-
-    sqlite3* copy = nullptr;
-    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(copy);
-        return {};
-    }
-    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(expected));
-    Values values;
-    if (image) {
-        std::memset(image, 0, static_cast<size_t>(expected));
-        std::memcpy(image, bytes.data(), bytes.size());
-        image[18] = image[19] = 1;  // read as a rollback-journal file: a memory copy has no WAL
-        if (sqlite3_deserialize(copy, "main", image, static_cast<sqlite3_int64>(expected),
-                                static_cast<sqlite3_int64>(expected),
-                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
-            values = ReadableValues(copy);
-        }
-    }
+    sqlite3* copy = OpenTruncatedCopy(path_, kMaxSalvageBytes);
+    Values values = ReadableValues(copy);
     sqlite3_close_v2(copy);
     return values;
 }
@@ -414,7 +303,10 @@ bool SettingsStore::StartAfresh(const std::string& reason) {
     if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     CloseDatabase();
     std::string broken;
-    if (!MoveBrokenFileAside(reason, broken)) return false;
+    if (std::string failure; !SetAside(path_, "settings store", reason, broken, failure)) {
+        ReportFailure(failure);
+        return false;
+    }
     std::string again;
     switch (OpenDatabase(again)) {
         case OpenResult::Ok:
@@ -429,11 +321,13 @@ bool SettingsStore::StartAfresh(const std::string& reason) {
             return false;
     }
     const bool written = WriteValues(carried);
-    Log::Error("settings store " + path_ + " is damaged (" + reason + "); moved it aside to " + broken +
-                   " and started a fresh store holding the values still readable (" +
-                   std::to_string(carried.size()) + ")" +
-                   (written ? "" : " (which could not be written: " + std::string(sqlite3_errmsg(db_)) + ")"),
-               kOrigin);
+    Log::Error(
+        DamagedLine(
+            "settings store", path_, reason, broken,
+            "started a fresh store holding the values still readable (" + std::to_string(carried.size()) +
+                ")" +
+                (written ? "" : " (which could not be written: " + std::string(sqlite3_errmsg(db_)) + ")")),
+        kOrigin);
     return true;
 }
 
@@ -461,28 +355,6 @@ bool SettingsStore::WriteValues(const Values& values) {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
-}
-
-bool SettingsStore::MoveBrokenFileAside(const std::string& error, std::string& broken) {
-    broken = BrokenFileName(path_);
-    std::error_code ec;
-    fs::rename(path_, broken, ec);
-    if (ec) {
-        ReportFailure("settings store " + path_ + " is damaged (" + error +
-                      ") and cannot be moved aside to " + broken + ": " + ec.message());
-        return false;
-    }
-    // A journal left beside the broken file must not be replayed into the fresh one.
-    for (const char* suffix : kSidecarSuffixes) {
-        if (!PathTaken(path_ + suffix)) continue;
-        fs::rename(path_ + suffix, broken + suffix, ec);
-        if (ec) {
-            ReportFailure("settings store " + path_ + " is damaged (" + error + "); moved it aside to " +
-                          broken + " but cannot move " + path_ + suffix + ": " + ec.message());
-            return false;
-        }
-    }
-    return true;
 }
 
 bool SettingsStore::PrepareStatements() {
@@ -552,7 +424,7 @@ std::string SettingsStore::CheckIntegrity() const {
 
 bool SettingsStore::HandleReadFailure(int rc, const std::string& key) const {
     const std::string error = sqlite3_errmsg(db_);
-    if (IsBrokenFileCode(sqlite3_extended_errcode(db_)) || IsBrokenFileCode(rc)) {
+    if (IsDamageCode(sqlite3_extended_errcode(db_)) || IsDamageCode(rc)) {
         // The values are the same after healing; only the file under them changes.
         return const_cast<SettingsStore*>(this)->Heal("reading '" + key + "': " + error) && db_;
     }
@@ -695,7 +567,7 @@ bool SettingsStore::Save() {
         const std::string error = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         // A damaged file is set aside and the same changes written to the fresh store.
-        if (attempt == 0 && IsBrokenFileCode(rc) && Heal("saving: " + error) && db_) continue;
+        if (attempt == 0 && IsDamageCode(rc) && Heal("saving: " + error) && db_) continue;
         // Progress before anything else on the disk: what can be given back is, and the save tried again.
         if (attempt == 0 && (rc & 0xff) == SQLITE_FULL && spaceReliever_ && spaceReliever_()) {
             Log::Warning("settings store " + path_ + ": the disk was full; freed space and saving again",

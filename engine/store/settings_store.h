@@ -122,9 +122,6 @@ class SettingsStore {
     OpenResult OpenReadWrite(std::string& error, std::string& failure);
     // Opens path_ for reading only; false when it cannot be read that way either.
     bool OpenReadOnly();
-    // Moves a -wal, -shm or -journal that is not a regular file (a link, a FIFO) out of SQLite's way.
-    bool SetAsideOddCompanions();
-    std::string IntegrityProblem() const;
     // Opens path_, healing a damaged file. False when no store could be opened.
     bool Connect();
     // Moves the damaged file aside, starts a fresh store and writes the values still readable to it.
@@ -135,7 +132,6 @@ class SettingsStore {
     static Values ReadableValues(sqlite3* db);
     // The rows of a file cut short, read from a copy padded back to its length; empty when it is not that.
     Values SalvageTruncated() const;
-    bool MoveBrokenFileAside(const std::string& error, std::string& brokenPath);
     bool PrepareStatements();
     std::string SchemaProblem() const;
     void CloseDatabase();

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
 #include "engine/scene/world.h"
+#include "engine/store/store_healing.h"
 
 namespace cubefill {
 
@@ -16,19 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using namespace engine::store_healing;
+
 constexpr const char* kOrigin = "EventsDb";
-constexpr int kBusyTimeoutMs = 200;
-constexpr const char* kSidecarSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr const char* kLabel = "events database";
 
 double NowMs() {
     if (engine::World* world = engine::World::Current()) return world->GetClock().WallClockMs();
     using namespace std::chrono;
     return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
-}
-
-bool IsBrokenFileCode(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
@@ -38,6 +35,21 @@ void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
 std::string ColumnText(sqlite3_stmt* statement, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     return text ? text : "";
+}
+
+// The columns of an "events" table that is not this database's, as "name type, ..."; empty when there is
+// no such table yet or it is the one this database writes.
+std::string ForeignShape(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info('events')", -1, &statement,
+                           nullptr) != SQLITE_OK)
+        return {};
+    std::string shape;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        shape += (shape.empty() ? "" : ", ") + ColumnText(statement, 0) + " " + ColumnText(statement, 1);
+    sqlite3_finalize(statement);
+    const char* ours = "id INTEGER, time REAL, service TEXT, kind TEXT, name TEXT, parameters TEXT";
+    return shape == ours ? std::string() : shape;
 }
 
 }  // namespace
@@ -76,9 +88,31 @@ bool EventsDb::Open(const std::string& path) {
     path_ = path;
     std::string error;
     OpenResult result = OpenDatabase(error);
-    if (result == OpenResult::Broken && MoveBrokenFileAside(error)) result = OpenDatabase(error);
-    if (result == OpenResult::Ok) return true;
-    if (result == OpenResult::Broken) ReportOnce("events database " + path_ + " is unreadable: " + error);
+    if (result == OpenResult::Broken && StartAfresh(error)) return true;
+    return result == OpenResult::Ok;
+}
+
+bool EventsDb::StartAfresh(const std::string& reason) {
+    CloseDatabase();
+    std::string broken, failure;
+    if (!SetAside(path_, kLabel, reason, broken, failure)) {
+        ReportOnce(failure);
+        return false;
+    }
+    std::string again;
+    switch (OpenDatabase(again)) {
+        case OpenResult::Ok:
+            engine::Log::Error(DamagedLine(kLabel, path_, reason, broken, "started a fresh one"), kOrigin);
+            return true;
+        case OpenResult::Broken:
+            // Something replaced the fresh file at once; leave it alone rather than loop.
+            CloseDatabase();
+            ReportOnce(kLabel + std::string(" ") + path_ + " is damaged (" + reason +
+                       "); moved it aside to " + broken + " but cannot start a fresh one: " + again);
+            return false;
+        case OpenResult::Failed:
+            return false;
+    }
     return false;
 }
 
@@ -90,30 +124,29 @@ void EventsDb::Close() {
 }
 
 EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
-    // Never through a link (SQLite would create its target outside the save folder) nor a FIFO.
-    std::error_code ec;
-    for (const std::string& file : {path_, path_ + "-wal", path_ + "-shm", path_ + "-journal"}) {
-        const fs::file_status status = fs::symlink_status(file, ec);
-        if (fs::exists(status) && !fs::is_regular_file(status)) {
-            error = file + " is not a regular file";
-            return OpenResult::Broken;
-        }
-    }
-    const int openRc = sqlite3_open_v2(
-        path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (openRc != SQLITE_OK) {
-        error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(openRc);
-        CloseDatabase();
-        ReportOnce("cannot open events database " + path_ + ": " + error);
+    // Never through a link (SQLite would create its target outside the save folder) nor a FIFO; every
+    // page checked before anything writes to the file.
+    std::string failure;
+    if (!SetAsideOddCompanions(path_, kLabel, kOrigin, failure)) {
+        ReportOnce(failure);
         return OpenResult::Failed;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // A WAL beside a broken main file goes aside with it, unreplayed.
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    switch (OpenChecked(path_, db_, error)) {
+        case OpenCheck::Ok:
+            break;
+        case OpenCheck::Damaged:
+            return OpenResult::Broken;
+        case OpenCheck::Failed:
+            CloseDatabase();
+            ReportOnce("cannot open events database " + path_ + ": " + error);
+            return OpenResult::Failed;
+    }
+    // A table of another shape (written by something else) is found before anything writes to the file.
+    if (std::string shape = ForeignShape(db_); !shape.empty()) {
+        error = "its events table has another shape (" + shape + ")";
+        return OpenResult::Broken;
+    }
     const char* steps[] = {
-        // Read-only probe first, so a broken file is found before anything writes to it.
-        "SELECT count(*) FROM sqlite_schema",
         "PRAGMA journal_mode=WAL",
         // Losing the last events in a power cut is acceptable; a sync per event is not.
         "PRAGMA synchronous=NORMAL",
@@ -129,11 +162,10 @@ EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
         if (rc == SQLITE_OK) continue;
         error = sqlite3_errmsg(db_);
         CloseDatabase();
-        if (IsBrokenFileCode(rc)) return OpenResult::Broken;
+        if (IsDamageCode(rc)) return OpenResult::Broken;
         ReportOnce("cannot open events database " + path_ + ": " + error);
         return OpenResult::Failed;
     }
-    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     const bool prepared =
         sqlite3_prepare_v3(
             db_, "INSERT INTO events (time, service, kind, name, parameters) VALUES (?1, ?2, ?3, ?4, ?5)", -1,
@@ -146,39 +178,13 @@ EventsDb::OpenResult EventsDb::OpenDatabase(std::string& error) {
         sqlite3_prepare_v3(db_, "DELETE FROM events WHERE id <= ?1", -1, SQLITE_PREPARE_PERSISTENT, &prune_,
                            nullptr) == SQLITE_OK;
     if (!prepared) {
-        // An events table of another shape, most likely written by something else.
         error = sqlite3_errmsg(db_);
         CloseDatabase();
         ReportOnce("cannot use events database " + path_ + ": " + error);
         return OpenResult::Failed;
     }
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenResult::Ok;
-}
-
-bool EventsDb::MoveBrokenFileAside(const std::string& error) {
-    std::string broken = path_ + ".broken-" + std::to_string(static_cast<long long>(NowMs()));
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(broken, ec)); ++n) {
-        broken =
-            path_ + ".broken-" + std::to_string(static_cast<long long>(NowMs())) + "-" + std::to_string(n);
-    }
-    // Only a companion may be odd, with no main file beside it.
-    const bool mainThere = fs::exists(fs::symlink_status(path_, ec));
-    ec.clear();
-    if (mainThere) fs::rename(path_, broken, ec);
-    if (ec) {
-        ReportOnce("events database " + path_ + " is unreadable (" + error +
-                   ") and cannot be moved aside: " + ec.message());
-        return false;
-    }
-    for (const char* suffix : kSidecarSuffixes) {
-        if (fs::exists(fs::symlink_status(path_ + suffix, ec)))
-            fs::rename(path_ + suffix, broken + suffix, ec);
-    }
-    engine::Log::Error("events database " + path_ + " is unreadable (" + error + "); moved it aside to " +
-                           broken + " and started a fresh one",
-                       kOrigin);
-    return true;
 }
 
 void EventsDb::CloseDatabase() {
@@ -210,13 +216,25 @@ bool EventsDb::Flush() {
     std::vector<EventRecord> batch = std::move(queue_);
     queue_.clear();
     if (!db_) return false;
-    auto fail = [&] {
-        ReportOnce("cannot write to events database " + path_ + ": " + sqlite3_errmsg(db_) + " (" +
-                   std::to_string(batch.size()) + " events dropped)");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (WriteBatch(batch)) {
+            failing_ = false;
+            return true;
+        }
+        const int rc = sqlite3_extended_errcode(db_);
+        const std::string error = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Damage found by a write is set aside like damage found on open, and the batch written afresh.
+        if (attempt == 0 && IsDamageCode(rc) && StartAfresh("writing: " + error)) continue;
+        ReportOnce("cannot write to events database " + path_ + ": " + error + " (" +
+                   std::to_string(batch.size()) + " events dropped)");
         return false;
-    };
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+    }
+    return false;
+}
+
+bool EventsDb::WriteBatch(const std::vector<EventRecord>& batch) {
+    if (!db_ || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     for (const EventRecord& e : batch) {
         sqlite3_bind_double(insert_, 1, e.TimeMs);
         BindText(insert_, 2, e.Service);
@@ -226,16 +244,14 @@ bool EventsDb::Flush() {
         const int rc = sqlite3_step(insert_);
         sqlite3_reset(insert_);
         sqlite3_clear_bindings(insert_);
-        if (rc != SQLITE_DONE) return fail();
+        if (rc != SQLITE_DONE) return false;
     }
     // The oldest go past the cap; the primary key makes this a range delete at the front.
     sqlite3_bind_int64(prune_, 1, sqlite3_last_insert_rowid(db_) - kMaxEvents);
     const int pruned = sqlite3_step(prune_);
     sqlite3_reset(prune_);
-    if (pruned != SQLITE_DONE) return fail();
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-    failing_ = false;
-    return true;
+    if (pruned != SQLITE_DONE) return false;
+    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool EventsDb::DropAll() {

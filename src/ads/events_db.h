@@ -29,8 +29,11 @@ struct EventRecord {
 // at once (the settings store asks for it when a save fails for lack of space).
 //
 // Recording never stops the game: a database that cannot be opened or written is reported with one
-// error line, and events are dropped until writing works again. A file that is not a readable
-// database is moved aside to "<file>.broken-<milliseconds>" and a fresh one started; nothing is deleted.
+// error line, and events are dropped until writing works again. Damage is healed as the settings store
+// heals it (engine/store/store_healing.h): a file that is not a database, damage past its first page
+// (every page is checked on open), a file cut short, a link, FIFO or folder in its place is moved aside
+// to "<file>.broken-YYYYMMDD-HHMMSS" with one error line and a fresh one started; so is a file found
+// damaged by a later write (the batch is then written to the fresh one). Nothing is deleted.
 // Main thread only.
 class EventsDb {
   public:
@@ -71,7 +74,11 @@ class EventsDb {
   private:
     enum class OpenResult { Ok, Broken, Failed };
     OpenResult OpenDatabase(std::string& error);
-    bool MoveBrokenFileAside(const std::string& error);
+    // Moves the damaged file aside and opens a fresh one in its place; false when none could start.
+    bool StartAfresh(const std::string& reason);
+    // One transaction: the batch, then the oldest past kMaxEvents dropped. False with the connection's
+    // error kept (the transaction may still be open).
+    bool WriteBatch(const std::vector<EventRecord>& batch);
     void CloseDatabase();
     void ReportOnce(const std::string& message);
 

@@ -170,15 +170,7 @@ TEST_F(EventsTest, DatabasesThatCannotBeUsedGiveOneErrorAndTheEventsAreDropped) 
         std::function<std::string()> prepare;
     } cases[] = {
         {"a missing parent folder", [&] { return (folder.Path() / "missing" / "events.db").string(); }},
-        {"an events table of another shape",
-         [&] {
-             const std::string p = (folder.Path() / "foreign.db").string();
-             sqlite3* db = nullptr;
-             sqlite3_open(p.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE events (something TEXT)", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-             return p;
-         }},
+        // An events table of another shape is set aside like damage (tests/save/store_healing_test.cpp).
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
