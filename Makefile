@@ -26,13 +26,14 @@ debug: deps build/debug/CMakeCache.txt
 	cmake --build build/debug -j $(JOBS)
 
 # Tests keep their temporary files in build/debug/test-tmp (see tests/CMakeLists.txt), cleared first; what
-# a run leaves there is listed after it (the screenshots render tests keep for a look, cubefill-*.png, aside).
+# a run leaves there is listed after it (the screenshots render tests keep for a look, cubefill-*.png, and the sound
+# library's pulse-* runtime folder aside).
 test: debug
 	rm -rf build/debug/test-tmp && mkdir -p build/debug/test-tmp
 	cd build/debug && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-system.supp \
 		ctest --output-on-failure -j $(JOBS)
-	@left=$$(ls -A build/debug/test-tmp | grep -v '^cubefill-.*\.png$$' | wc -l); [ "$$left" = 0 ] || \
+	@left=$$(ls -A build/debug/test-tmp | grep -v -e '^cubefill-.*\.png$$' -e '^pulse-' | wc -l); [ "$$left" = 0 ] || \
 		{ echo "tests left $$left entries in build/debug/test-tmp:"; ls -A build/debug/test-tmp | head -20; }
 
 # Long reliability runs on the sanitizer build: 1,000 kills mid-save, then the bot plays 1,000 levels

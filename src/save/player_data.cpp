@@ -69,7 +69,8 @@ std::string Quoted(const std::string& name) {
 }
 
 // Keeps the good names of a list with a few bad entries rather than losing every unlocked model. One
-// pass with a hash set, so a crafted list of millions of names is read in linear time.
+// pass with a hash set; the stored record's reader has already cut the list to
+// SaveDataUtility::kMaxListEntries, so a crafted list of millions of names costs no more than its scan.
 void ReadNames(const json& in, const char* key, std::vector<std::string>& field, JsonIssues& issues) {
     const json* value = Find(in, key);
     if (!value) return;

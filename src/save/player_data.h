@@ -54,7 +54,9 @@ inline constexpr const char* PlayerDataName = "PlayerData";
 void to_json(nlohmann::ordered_json& out, const PlayerData& data);
 // Reads the fields present in a JSON object over data. A field of the wrong type, a levelId below 1,
 // or an entry of UnlockLevelNames that is not a string or repeats an earlier one is left out and noted
-// in issues (a few such entries one by one, the rest counted in one more issue). A levelId above
+// in issues (a few such entries one by one, the rest counted in one more issue). A stored record is read
+// with its lists cut to SaveDataUtility::kMaxListEntries entries (far more names than the catalogue has
+// levels), the cut noted likewise. A levelId above
 // kMaxLevelId is clamped to it and noted.
 void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::string>& issues);
 

@@ -18,7 +18,7 @@ PlayerDataKeeper::Stored PlayerDataKeeper::ReadStored(PlayerData& stored) {
     if (!text || text->empty()) return Stored::Absent;
     if (read_ && *text == known_) return Stored::Same;
     // An unreadable text is set aside (the key is then absent); a repaired one replaces it.
-    stored = SaveDataUtility::LoadDataFromSettingsStore(PlayerDataName, PlayerData{}, store);
+    stored = SaveDataUtility::LoadDataFromStoredText(PlayerDataName, *text, PlayerData{}, store);
     if (!store.HasKey(PlayerDataName)) return Stored::Absent;
     std::optional<std::string> now;
     if (store.TryGetString(PlayerDataName, now) && now) known_ = *now;

@@ -78,15 +78,41 @@ std::string SaveDataUtility::Dump(const nlohmann::ordered_json& json) {
     return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::optional<nlohmann::json> SaveDataUtility::ParseObject(std::string_view text, std::string& error) {
+std::optional<nlohmann::json> SaveDataUtility::ParseObject(std::string_view text, std::string& error,
+                                                           JsonIssues& cut) {
     // The JSON reader stops at a NUL byte as at the end of the text; what follows would be lost unseen.
     if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
         error = "a NUL byte at offset " + std::to_string(nul);
         return std::nullopt;
     }
+    // Entries of a list at the record's top level past kMaxListEntries are dropped as they are read (the
+    // reader's depth: 1 for the record's keys and values, 2 for a list's entries), so a crafted list of
+    // millions costs the scan of its text and no more.
+    using Event = nlohmann::json::parse_event_t;
+    std::string key;
+    bool inList = false;
+    size_t entries = 0;
+    JsonIssues lists;
+    auto keep = [&](int depth, Event event, nlohmann::json& parsed) {
+        if (depth == 1 && event == Event::key) {
+            key = parsed.is_string() ? parsed.get<std::string>() : std::string();
+        } else if (depth == 1 && event == Event::array_start) {
+            inList = true;
+            entries = 0;
+        } else if (depth == 1 && event == Event::array_end && inList) {
+            inList = false;
+            if (entries > kMaxListEntries)
+                lists.push_back(key + ": " + std::to_string(entries - kMaxListEntries) +
+                                " entries past the first " + std::to_string(kMaxListEntries) + " left out");
+        } else if (depth == 2 && inList &&
+                   (event == Event::value || event == Event::object_end || event == Event::array_end)) {
+            return ++entries <= kMaxListEntries;
+        }
+        return true;
+    };
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text);
+        json = nlohmann::json::parse(text, keep);
     } catch (const nlohmann::json::exception& e) {
         error = e.what();
         return std::nullopt;
@@ -95,6 +121,7 @@ std::optional<nlohmann::json> SaveDataUtility::ParseObject(std::string_view text
         error = std::string("a JSON ") + json.type_name() + " instead of an object";
         return std::nullopt;
     }
+    cut = std::move(lists);
     return json;
 }
 

@@ -30,11 +30,20 @@ using JsonIssues = std::vector<std::string>;
 // aside the same way, the repaired record takes its place and a warning names the fields.
 class SaveDataUtility {
   public:
+    // The most entries a list at a record's top level keeps when read: the rest are left out with a
+    // warning (the old text is kept aside), which bounds what a crafted record costs to read.
+    static constexpr size_t kMaxListEntries = 100'000;
+
     // Reads the record stored under key. Missing or empty: defaultData itself, and nothing is written.
     // Otherwise the stored fields are read over a copy of defaultData.
     template <class T>
     static T LoadDataFromSettingsStore(const std::string& key, const T& defaultData,
                                        engine::SettingsStore& store = engine::SettingsStore::Default());
+    // The same for the text stored under key, already read by the caller (a long record is not read
+    // from the store twice).
+    template <class T>
+    static T LoadDataFromStoredText(const std::string& key, const std::string& text, const T& defaultData,
+                                    engine::SettingsStore& store);
 
     // Stores the JSON text of data under key and saves the store; false, with an error logged, when the
     // store could not be written (the value stays staged in the store for its next save).
@@ -69,8 +78,10 @@ class SaveDataUtility {
 
   private:
     static std::string Dump(const nlohmann::ordered_json& json);
-    // The text parsed as a JSON object, or empty with the reason in error.
-    static std::optional<nlohmann::json> ParseObject(std::string_view text, std::string& error);
+    // The text parsed as a JSON object, or empty with the reason in error. A list at the object's top
+    // level keeps its first kMaxListEntries entries; each list cut adds one issue to cut.
+    static std::optional<nlohmann::json> ParseObject(std::string_view text, std::string& error,
+                                                     JsonIssues& cut);
     static std::string JoinIssues(const JsonIssues& issues);
 
     // Moves the unreadable text under key aside, leaving key absent, and logs the error.
@@ -95,10 +106,16 @@ class SaveDataUtility {
 template <class T>
 T SaveDataUtility::LoadDataFromSettingsStore(const std::string& key, const T& defaultData,
                                              engine::SettingsStore& store) {
-    const std::string text = store.GetString(key);
+    return LoadDataFromStoredText(key, store.GetString(key), defaultData, store);
+}
+
+template <class T>
+T SaveDataUtility::LoadDataFromStoredText(const std::string& key, const std::string& text,
+                                          const T& defaultData, engine::SettingsStore& store) {
     if (text.empty()) return defaultData;
     std::string error;
-    std::optional<nlohmann::json> json = ParseObject(text, error);
+    JsonIssues cut;
+    std::optional<nlohmann::json> json = ParseObject(text, error, cut);
     if (!json) {
         SetAsideUnreadable(store, key, text, error);
         return defaultData;
@@ -107,6 +124,7 @@ T SaveDataUtility::LoadDataFromSettingsStore(const std::string& key, const T& de
         T record = defaultData;
         JsonIssues issues;
         ReadJson(*json, record, issues);
+        issues.insert(issues.end(), cut.begin(), cut.end());
         if (!issues.empty()) SetAsideRepaired(store, key, text, ToJsonText(record), issues);
         return record;
     } catch (const std::exception& e) {
@@ -150,7 +168,8 @@ std::optional<T> SaveDataUtility::LoadDataFromJsonFile(const std::string& fileNa
     const std::optional<std::string> text = ReadFile(*path);
     if (!text) return std::nullopt;
     std::string error;
-    std::optional<nlohmann::json> json = ParseObject(*text, error);
+    JsonIssues cut;
+    std::optional<nlohmann::json> json = ParseObject(*text, error, cut);
     if (!json) {
         SetAsideUnreadableFile(*path, error);
         return std::nullopt;
@@ -159,6 +178,7 @@ std::optional<T> SaveDataUtility::LoadDataFromJsonFile(const std::string& fileNa
         T record{};
         JsonIssues issues;
         ReadJson(*json, record, issues);
+        issues.insert(issues.end(), cut.begin(), cut.end());
         if (!issues.empty()) SetAsideRepairedFile(*path, ToJsonText(record), issues);
         return record;
     } catch (const std::exception& e) {

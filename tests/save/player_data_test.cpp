@@ -541,27 +541,43 @@ TEST_F(JsonFileTest, DefaultFolderIsSavaFilesInTheSaveFolder) {
 
 namespace {
 
-// A crafted record with a long list of unlocked names is repaired in one pass, and its warning stays one
-// short line however many entries were bad.
+// A crafted record with a long list of unlocked names is repaired in one pass over at most
+// SaveDataUtility::kMaxListEntries entries (the rest only counted), and its warning stays one short line
+// however many entries were bad. A quadratic repeat check over the kept entries would not finish here.
 TEST_F(PlayerDataTest, ALongListOfNamesIsRepairedInOnePassWithABoundedWarning) {
-    constexpr int kNames = 200000;
+    constexpr size_t kHalf = SaveDataUtility::kMaxListEntries / 2;
+    constexpr size_t kPast = 300000;
     nlohmann::json names = nlohmann::json::array();
-    for (int i = 0; i < kNames; ++i) names.push_back("level-" + std::to_string(i));
-    for (int i = 0; i < kNames; ++i) names.push_back("level-" + std::to_string(i));  // every one repeated
-    names.push_back(std::string(100000, 'n'));
-    names.push_back(std::string(100000, 'n'));
+    for (size_t i = 0; i < kHalf; ++i) names.push_back("level-" + std::to_string(i));
+    for (size_t i = 0; i < kHalf; ++i) names.push_back("level-" + std::to_string(i));  // every one repeated
+    // Past the kept entries: new names and bad entries alike are only counted, never named one by one.
+    for (size_t i = 0; i < kPast; ++i)
+        names.push_back(i % 2 ? nlohmann::json(i) : nlohmann::json("past-" + std::to_string(i)));
     Store(nlohmann::json{{"levelId", 7}, {"UnlockLevelNames", names}}.dump());
 
     engine::ScopedLogCapture log;
     const PlayerData data = LoadPlayerData(store_);
     EXPECT_EQ(data.levelId, 7);
-    ASSERT_EQ(data.UnlockLevelNames.size(), static_cast<size_t>(kNames) + 1);
-    EXPECT_EQ(data.UnlockLevelNames[kNames - 1], "level-" + std::to_string(kNames - 1));
+    ASSERT_EQ(data.UnlockLevelNames.size(), kHalf);
+    EXPECT_EQ(data.UnlockLevelNames[kHalf - 1], "level-" + std::to_string(kHalf - 1));
     ASSERT_EQ(log->Entries().size(), 1u);
     const std::string& warning = log->Entries()[0].message;
     EXPECT_LT(warning.size(), 1500u) << "bounded, not one entry per repeat";
-    EXPECT_NE(warning.find("\"level-0\" repeated at position 200000"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("199996 more entries left out"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("\"level-0\" repeated at position " + std::to_string(kHalf)), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find(std::to_string(kHalf - 5) + " more entries left out"), std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find(std::to_string(kPast) + " entries past the first " +
+                           std::to_string(SaveDataUtility::kMaxListEntries) + " left out"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(warning.find("past-"), std::string::npos) << warning;
+
+    // The repaired record is what is stored now, and reads back without a warning.
+    log->Clear();
+    Reopen();
+    EXPECT_EQ(LoadPlayerData(store_).UnlockLevelNames, data.UnlockLevelNames);
+    EXPECT_EQ(log->Entries().size(), 0u);
 }
 
 }  // namespace
