@@ -125,13 +125,14 @@ bool LockSaveFolder(engine::FolderLock& lock) {
     return true;
 }
 
-// A bundle of the install that is missing or damaged is named, instead of an empty board being drawn.
+// A bundle of the install that is missing or damaged (or what `broken` names) is said, instead of an empty
+// board being drawn.
 // False when one is. A data folder without the content compiler's list of files is not checked.
-bool ReportBrokenInstall() {
+bool ReportBrokenInstall(std::string broken = {}) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(engine::Paths::DataFolder()) / ".content-files", ec))
         return true;
-    const std::string broken = BrokenBundle();
+    if (broken.empty()) broken = BrokenBundle();
     if (broken.empty()) return true;
     std::fprintf(stderr,
                  "cubefill: the game data in %s is damaged: %s; reinstall the game (or rebuild it with `make "
@@ -231,6 +232,35 @@ class QuitWhenBotDone : public engine::Component {
 struct Game {
     GameRoot* root = nullptr;
     AutoplayBot* bot = nullptr;
+    // Watches every asset the run decodes: a broken font or screen in an intact bundle stops the game.
+    std::unique_ptr<StartDamageWatch> damage;
+    bool damageTold = false;
+};
+
+// True once a required asset was found broken; the first time, says which (as for a broken bundle).
+bool DamageFound(Game& game) {
+    if (!game.damage || game.damage->Problem().empty()) return false;
+    if (!game.damageTold) ReportBrokenInstall(game.damage->Problem());
+    game.damageTold = true;
+    return true;
+}
+
+// Ends the window's frame loop when the install turns out damaged, as closing the window would.
+class QuitOnDamage : public engine::Component {
+  public:
+    Game* game = nullptr;
+
+  protected:
+    void Update() override {
+        if (asked_ || !game || !DamageFound(*game)) return;
+        asked_ = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+
+  private:
+    bool asked_ = false;
 };
 
 // Builds the start scene and what the command line adds to it; false when the game data is missing.
@@ -238,7 +268,10 @@ bool StartGame(engine::World& world, const Options& options, Game* game) {
     RegisterGameComponents();
     SetDevKeysEnabled(options.dev);
     if (!ReportBrokenInstall()) return false;
+    // A bundle that opens may still hold a broken font or screen: what the game decodes is watched.
+    game->damage = std::make_unique<StartDamageWatch>();
     game->root = BuildStartScene(world);
+    if (DamageFound(*game)) return false;
     if (!game->root || !game->root->FrameworkReady()) {
         ReportMissingData();
         return false;
@@ -306,14 +339,16 @@ int RunHeadless(const Options& options) {
                         : static_cast<long long>((game.bot->levels * (kAutoplayLevelSeconds + 10.0) + 10.0) *
                                                  60.0);
                 // The bot is done once its last tap has taken the game on (and saved the next level).
-                for (long long frame = 0; frame < limit && !game.bot->Done(); ++frame) world.RunFrames(1);
+                for (long long frame = 0; frame < limit && !game.bot->Done() && !DamageFound(game); ++frame)
+                    world.RunFrames(1);
             } else {
                 const int frames = options.frames > 0 ? options.frames : kDefaultHeadlessFrames;
-                world.RunFrames(frames);
-                std::printf("cubefill: ran %d headless frames (%.2f s of game time) on level %d\n", frames,
-                            world.GetClock().GameTime(), game.root->GetPlayerData().levelId);
+                for (int frame = 0; frame < frames && !DamageFound(game); ++frame) world.RunFrames(1);
+                if (!DamageFound(game))
+                    std::printf("cubefill: ran %d headless frames (%.2f s of game time) on level %d\n",
+                                frames, world.GetClock().GameTime(), game.root->GetPlayerData().levelId);
             }
-            result = GameResult(game);
+            result = DamageFound(game) ? 1 : GameResult(game);
         } else {
             result = 1;
         }
@@ -412,6 +447,11 @@ int RunWindowWithVideo(const Options& options) {
     } else {
         started = StartGame(world, options, &game);
         if (started) StartupTimeline::Mark("start scene");
+        if (started) {
+            engine::Node* node = world.CreateNode("QuitOnDamage");
+            node->SetKeptAcrossLoads(true);
+            node->AddComponent<QuitOnDamage>()->game = &game;
+        }
         if (started && game.bot) {
             engine::Node* node = world.CreateNode("QuitWhenBotDone");
             node->SetKeptAcrossLoads(true);
@@ -436,7 +476,8 @@ int RunWindowWithVideo(const Options& options) {
             else
                 result = 1;
         }
-        if (started && options.previewLevel <= 0 && result == 0) result = GameResult(game);
+        if (started && options.previewLevel <= 0 && result == 0)
+            result = DamageFound(game) ? 1 : GameResult(game);
         // Closing the window is quitting: the game keeps its progress on this notice.
         world.SendApplicationQuit();
         world.RemoveSystem(&firstFrame);

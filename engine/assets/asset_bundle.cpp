@@ -367,6 +367,15 @@ size_t AssetBundle::LoadedAssetCount() const {
     return impl_->loaded.size();
 }
 
+AssetBundle::DecodeListener& AssetBundle::DecodeListenerSlot() {
+    static DecodeListener listener;
+    return listener;
+}
+
+void AssetBundle::SetDecodeListener(DecodeListener listener) {
+    DecodeListenerSlot() = std::move(listener);
+}
+
 Asset* AssetBundle::LoadAsset(const std::string& name) {
     return LoadCounted(name, false);
 }
@@ -405,6 +414,7 @@ Asset* AssetBundle::LoadCounted(const std::string& name, bool acquire) {
     if (impl_->archive->Read(copy, &bytes, &error))
         asset = DecodeAsset(copy.path, std::move(bytes), this, &error);
     impl_->decoding.erase(assetName);
+    if (const DecodeListener& listener = DecodeListenerSlot()) listener(*this, assetName, asset.get(), error);
     if (!asset) {
         impl_->failed.insert(assetName);
         // Decoders' reasons may quote the content (a JSON parser quotes its whole last token).

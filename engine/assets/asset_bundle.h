@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,13 @@ class AssetBundle : public Object {
     // Number of assets decoded so far.
     size_t LoadedAssetCount() const;
 
+    // Told of every asset decoded from any bundle: `decoded` is null when it was corrupt, with the
+    // reason in `error`. The game watches its start with it (a broken font in an intact bundle). One
+    // listener at a time; an empty one removes it.
+    using DecodeListener = std::function<void(const AssetBundle& bundle, const std::string& asset,
+                                              const Asset* decoded, const std::string& error)>;
+    static void SetDecodeListener(DecodeListener listener);
+
     // Closes and deletes the bundle. With unloadAllLoadedObjects every asset loaded from it is destroyed
     // too (Refs to them read null at once, raw pointers dangle); without, they are kept alive until the
     // program ends, as orphans no bundle owns.
@@ -129,6 +137,7 @@ class AssetBundle : public Object {
     struct Impl;
     AssetBundle(std::string name, std::unique_ptr<Impl> impl);
     Asset* LoadCounted(const std::string& name, bool acquire);
+    static DecodeListener& DecodeListenerSlot();
     static AssetBundle* Register(std::unique_ptr<AssetBundle> bundle);
 
     std::string name_;

@@ -72,7 +72,17 @@ const std::string* TemplateBinder::ReadPath(const nlohmann::json& fields, std::s
 
 engine::Node* TemplateBinder::NodeField(const nlohmann::json& fields, std::string_view key) {
     const std::string* path = ReadPath(fields, key);
-    return path ? Node(*path) : nullptr;
+    if (!path) return nullptr;
+    engine::Node* node = Node(*path);
+    NoteRootReference(node, key, *path);
+    return node;
+}
+
+void TemplateBinder::NoteRootReference(const engine::Node* node, std::string_view key,
+                                       const std::string& path) {
+    if (!node || node != root_) return;
+    rootReferences_.push_back((reading_.empty() ? std::string("a component") : reading_) + ": field '" +
+                              std::string(key) + "' refers to the template's root through '" + path + "'");
 }
 
 engine::Asset* TemplateBinder::AssetField(const nlohmann::json& fields, std::string_view key) {

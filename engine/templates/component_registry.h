@@ -59,14 +59,26 @@ class TemplateBinder {
     // Follows a template path from a root (see above); null when a segment does not match.
     static engine::Node* Resolve(engine::Node* root, std::string_view path);
 
+    // Node fields (NodeField) that resolved to the root itself ("" or "/"), each as "<where>: field
+    // '<key>' refers to the template's root through '<path>'". Legal, but no shipped template has one: a
+    // damaged one whose node fields point at the root binds and draws an unplayable screen, so the install
+    // check reports them. (Component fields may name a component on the root, as a model's renderer is,
+    // and lists of paths hold the root by design; neither is noted.) `where` names the component whose
+    // fields are being read (SetReading).
+    const std::vector<std::string>& RootReferences() const { return rootReferences_; }
+    void SetReading(std::string where) { reading_ = std::move(where); }
+
   private:
     // The string under key, or null when absent/null; fails (and returns null) on another JSON type.
     const std::string* ReadPath(const nlohmann::json& fields, std::string_view key);
+    void NoteRootReference(const engine::Node* node, std::string_view key, const std::string& path);
 
     engine::Node* root_;
     AssetBundle* bundle_;
     bool failed_ = false;
     std::string error_;
+    std::string reading_;
+    std::vector<std::string> rootReferences_;
 };
 
 // Components that live in templates implement this beside engine::Component. ReadFields is called once

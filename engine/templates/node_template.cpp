@@ -113,6 +113,7 @@ bool ReadTree(const TemplateNode& spec, Node* node, TemplateBinder& binder, std:
     for (size_t i = 0; i < spec.components.size(); ++i) {
         const TemplateNode::ComponentSpec& c = spec.components[i];
         Component* component = node->GetComponentAt(i);
+        binder.SetReading(c.type + " on '" + node->Path() + "'");
         try {
             ComponentRegistry::ReadFields(*component, c.fields, binder);
         } catch (const std::exception& e) {
@@ -180,7 +181,7 @@ std::unique_ptr<Asset> DecodeTemplate(std::string name, std::string_view bytes, 
     std::unique_ptr<NodeTemplate> prefab = NodeTemplate::FromJson(std::move(name), json, error);
     if (!prefab) return nullptr;
     prefab->SetOwnBundle(own);
-    if (!prefab->Validate(error)) return nullptr;
+    if (!prefab->ValidateNotingRootReferences(error)) return nullptr;
     return prefab;
 }
 
@@ -216,12 +217,13 @@ void NodeTemplate::SetOwnBundle(AssetBundle* bundle) {
     bundle_ = bundle;
 }
 
-Node* NodeTemplate::Build(World& world, std::string* error) const {
+Node* NodeTemplate::Build(World& world, std::string* error, std::vector<std::string>* rootReferences) const {
     Node* root = nullptr;
     bool ok = BuildTree(world, root_, nullptr, &root, error);
     if (ok) {
         TemplateBinder binder(root, bundle_.Get());
         ok = ReadTree(root_, root, binder, error);
+        if (rootReferences) *rootReferences = binder.RootReferences();
     }
     if (!ok) {
         root->Destroy();
@@ -258,6 +260,14 @@ Node* NodeTemplate::Instantiate(World& world, Node* parent) const {
 }
 
 bool NodeTemplate::Validate(std::string* error) const {
+    return ValidateInScratch(error, nullptr);
+}
+
+bool NodeTemplate::ValidateNotingRootReferences(std::string* error) {
+    return ValidateInScratch(error, &rootReferences_);
+}
+
+bool NodeTemplate::ValidateInScratch(std::string* error, std::vector<std::string>* rootReferences) const {
     World* previous = World::Current();
     std::string ignored;
     if (!error) error = &ignored;
@@ -265,7 +275,7 @@ bool NodeTemplate::Validate(std::string* error) const {
     {
         World scratch;
         if (previous) previous->MakeCurrent();
-        ok = Build(scratch, error) != nullptr;
+        ok = Build(scratch, error, rootReferences) != nullptr;
     }  // the inactive copy goes with the scratch world; none of its components woke
     return ok;
 }

@@ -67,6 +67,10 @@ class NodeTemplate : public Asset {
     // Binds every reference by instantiating into a scratch world that is thrown away at once (no
     // component of it wakes). False with *error set when an instantiation would fail.
     bool Validate(std::string* error) const;
+    // Validate, keeping the references to the template's own root it finds (TemplateBinder::RootReferences);
+    // the asset layer runs it on every template it decodes.
+    bool ValidateNotingRootReferences(std::string* error);
+    const std::vector<std::string>& RootReferences() const { return rootReferences_; }
 
     // Writes a node tree (inactive nodes included, destroyed ones left out) back to template JSON:
     // transforms as localPosition / localRotation (quaternion) / localScale, and every component whose
@@ -84,11 +88,13 @@ class NodeTemplate : public Asset {
 
   private:
     // The bound copy as an inactive root node, or null (partial copy destroyed) with *error set.
-    Node* Build(World& world, std::string* error) const;
+    Node* Build(World& world, std::string* error, std::vector<std::string>* rootReferences = nullptr) const;
+    bool ValidateInScratch(std::string* error, std::vector<std::string>* rootReferences) const;
 
     TemplateNode root_;
     nlohmann::json source_;
     Ref<AssetBundle> bundle_;
+    std::vector<std::string> rootReferences_;
 };
 
 }  // namespace engine

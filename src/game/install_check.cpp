@@ -8,6 +8,7 @@
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
+#include "engine/templates/node_template.h"
 
 namespace cubefill {
 
@@ -20,6 +21,14 @@ constexpr const char* kBuiltinPrefix = "builtin/";
 
 bool IsBuiltin(const std::string& file) {
     return file.rfind(kBuiltinPrefix, 0) == 0;
+}
+
+// What is wrong with an asset that decoded: a template pointing a reference at its own root; else empty.
+std::string DecodedProblem(const engine::Asset* asset) {
+    if (!asset || asset->Type() != engine::AssetType::Template) return {};
+    const auto* prefab = static_cast<const engine::NodeTemplate*>(asset);
+    if (prefab->RootReferences().empty()) return {};
+    return "points a node field at its root (" + prefab->RootReferences().front() + ")";
 }
 
 // The last error logged while `load` ran: the loaders say why an asset failed in one line.
@@ -120,11 +129,20 @@ std::string CheckInstalledAssets() {
     for (size_t i = 0; problem.empty() && i < bundles.size(); ++i) {
         for (const std::string& name : bundles[i]->AssetNames()) {
             bool ok = false;
-            const std::string error =
-                LastErrorOf([&] { return bundles[i]->LoadAsset(name) != nullptr; }, &ok);
+            engine::Asset* asset = nullptr;
+            const std::string error = LastErrorOf(
+                [&] {
+                    asset = bundles[i]->LoadAsset(name);
+                    return asset != nullptr;
+                },
+                &ok);
             if (!ok) {
                 problem = "the asset '" + name + "' of bundle '" + bundles[i]->Name() + "' cannot be loaded" +
                           (error.empty() ? "" : ": " + error);
+                break;
+            }
+            if (std::string wrong = DecodedProblem(asset); !wrong.empty()) {
+                problem = "the template '" + name + "' of bundle '" + bundles[i]->Name() + "' " + wrong;
                 break;
             }
         }
@@ -140,6 +158,29 @@ std::string CheckInstalledAssets() {
     // Only what this check opened is closed again; bundles the game holds stay.
     for (engine::AssetBundle* bundle : openedHere) bundle->Unload(true);
     return problem;
+}
+
+bool IsRequiredBundle(const std::string& name) {
+    for (const char* required : {"fonts", "materials", "prefabs", "screens", "ui"})
+        if (name == required) return true;
+    return false;
+}
+
+StartDamageWatch::StartDamageWatch() {
+    engine::AssetBundle::SetDecodeListener([this](const engine::AssetBundle& bundle, const std::string& asset,
+                                                  const engine::Asset* decoded, const std::string& error) {
+        if (!problem_.empty() || !IsRequiredBundle(bundle.Name())) return;
+        if (!decoded) {
+            problem_ = "the asset '" + asset + "' of bundle '" + bundle.Name() + "' cannot be loaded" +
+                       (error.empty() ? "" : ": " + error.substr(0, 240));
+        } else if (std::string wrong = DecodedProblem(decoded); !wrong.empty()) {
+            problem_ = "the template '" + asset + "' of bundle '" + bundle.Name() + "' " + wrong;
+        }
+    });
+}
+
+StartDamageWatch::~StartDamageWatch() {
+    engine::AssetBundle::SetDecodeListener(nullptr);
 }
 
 }  // namespace cubefill

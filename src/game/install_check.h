@@ -21,7 +21,30 @@ std::string BrokenBundle();
 
 // Opens every shipped bundle and loads every asset in it (fonts, materials, templates, screens, sounds,
 // images, data), and every built-in resource; the first failure as a sentence naming bundle and asset,
-// or empty.
+// or empty. A template with a node or component reference pointing at its own root fails too: no
+// shipped template has one, and a damaged one that binds every field to the root draws nothing.
 std::string CheckInstalledAssets();
+
+// The bundles the game cannot start without: their fonts, materials, templates and screens draw every
+// screen. (A broken level picture, sound or thumbnail is said in a line and the game goes on.)
+bool IsRequiredBundle(const std::string& name);
+
+// While it lives, notes the first asset of a required bundle that is found broken as it is decoded
+// (corrupt, or a template pointing a reference at its root), as a sentence naming bundle and asset.
+// The game watches its start with it, so a broken font in an intact bundle is named instead of an
+// empty screen being drawn.
+class StartDamageWatch {
+  public:
+    StartDamageWatch();
+    ~StartDamageWatch();
+    StartDamageWatch(const StartDamageWatch&) = delete;
+    StartDamageWatch& operator=(const StartDamageWatch&) = delete;
+
+    // Empty while nothing required was found broken.
+    const std::string& Problem() const { return problem_; }
+
+  private:
+    std::string problem_;
+};
 
 }  // namespace cubefill

@@ -1,9 +1,11 @@
 // A damaged install through the real executable: --check-content names the broken bundle or asset, and
-// the game itself, on a missing or damaged bundle, says which one and exits 1 instead of drawing an
-// empty board.
+// the game itself, on a missing or damaged bundle or a broken asset of a bundle it needs (a font, a
+// screen image, a screen template whose node fields point at its root), says which one and exits 1
+// instead of drawing an empty board.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -68,17 +73,47 @@ std::string StoredZip(const std::string& name, const std::string& data) {
     return zip;
 }
 
+// Replaces one entry of a bundle with what `change` makes of its bytes, keeping every other entry.
+void ChangeEntry(const fs::path& bundle, const std::string& entry,
+                 const std::function<std::string(const std::string&)>& change) {
+    int error = 0;
+    zip_t* zip = zip_open(bundle.c_str(), 0, &error);
+    ASSERT_NE(zip, nullptr) << error;
+    const zip_int64_t index = zip_name_locate(zip, entry.c_str(), 0);
+    ASSERT_GE(index, 0) << entry;
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat), 0);
+    std::string bytes(static_cast<size_t>(stat.size), '\0');
+    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(zip_fread(file, bytes.data(), stat.size), static_cast<zip_int64_t>(stat.size));
+    zip_fclose(file);
+    // The buffer must live until zip_close has written the archive.
+    const std::string changed = change(bytes);
+    zip_source_t* source = zip_source_buffer(zip, changed.data(), changed.size(), 0);
+    ASSERT_GE(zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0), 0) << zip_strerror(zip);
+    ASSERT_EQ(zip_close(zip), 0);
+}
+
+// Every node field of the template's panel pointed at the template's root ("").
+std::string NodeFieldsAtTheRoot(const std::string& prefab) {
+    nlohmann::json json = nlohmann::json::parse(prefab);
+    std::function<void(nlohmann::json&)> walk = [&](nlohmann::json& node) {
+        if (node.contains("components"))
+            for (auto& component : node["components"])
+                if (component.value("type", "") == "BoardPanel")
+                    for (const char* key : {"trans_StageParent", "obj_LoadFailed", "obj_SaveFailed"})
+                        component["fields"][key] = "";
+        if (node.contains("children"))
+            for (auto& child : node["children"]) walk(child);
+    };
+    walk(json);
+    return json.dump();
+}
+
 class InstallCheckBinaryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cubefill-install-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { dir_ = scratch_.Path(); }
 
     // A fresh copy of the built data folder.
     fs::path FreshData() {
@@ -100,6 +135,7 @@ class InstallCheckBinaryTest : public ::testing::Test {
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
+    testsupport::TempFolder scratch_{"cubefill-install"};
     fs::path dir_;
     int copies_ = 0;
 };
@@ -113,7 +149,7 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
         const char* what;
         std::function<void(const fs::path&)> damage;
         const char* named;
-        bool gameStops;  // a bundle that does not open: the game says so and exits 1
+        bool gameStops;  // a bundle the game needs is broken: the game says so and exits 1
     } cases[] = {
         {"the fonts bundle missing", [](const fs::path& d) { fs::remove(d / "fonts"); },
          "the bundle 'fonts' is missing", true},
@@ -127,12 +163,22 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
          [](const fs::path& d) {
              Write(d / "fonts", StoredZip("Assets_puzzle/Fonts/DejaVuSans.ttf", "not a font at all"));
          },
-         "the asset 'Assets_puzzle/Fonts/DejaVuSans.ttf' of bundle 'fonts' cannot be loaded", false},
-        {"a broken screen image",
+         "the asset 'Assets_puzzle/Fonts/DejaVuSans.ttf' of bundle 'fonts' cannot be loaded", true},
+        {"a broken screen image in an intact bundle",
          [](const fs::path& d) {
-             Write(d / "screens", StoredZip("Assets_puzzle/UGUI/Img/an_yin1.png", "no PNG"));
+             ChangeEntry(d / "screens", "Assets_puzzle/UGUI/Img/an_yin1.png",
+                         [](const std::string&) { return std::string("no PNG"); });
          },
-         "the asset 'Assets_puzzle/UGUI/Img/an_yin1.png' of bundle 'screens' cannot be loaded", false},
+         "the asset 'Assets_puzzle/UGUI/Img/an_yin1.png' of bundle 'screens' cannot be loaded", true},
+        {"a screen template whose node fields point at its root",
+         [](const fs::path& d) {
+             ChangeEntry(d / "screens", "Assets_puzzle/UGUI/Prefabs/BoardPanel.prefab", NodeFieldsAtTheRoot);
+         },
+         "the template 'Assets_puzzle/UGUI/Prefabs/BoardPanel' of bundle 'screens' points a node field at "
+         "its "
+         "root (BoardPanel on 'BoardPanel': field 'trans_StageParent' refers to the template's root through "
+         "'')",
+         true},
         {"a broken built-in template",
          [](const fs::path& d) { Write(d / "builtin/Prefab/common/APPReview.prefab", "{ not json"); },
          "the built-in resource 'Prefab/common/APPReview.prefab' cannot be loaded", false},
@@ -145,13 +191,14 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
         EXPECT_EQ(Run(data, "--check-content", &err), 1) << err;
         EXPECT_NE(err.find(std::string("content check failed: ") + c.named), std::string::npos) << err;
         if (!c.gameStops) continue;
-        EXPECT_EQ(Run(data, "--headless --frames 30", &err), 1) << err;
+        // Long enough for the board to load after the start screen.
+        EXPECT_EQ(Run(data, "--headless --frames 300", &err), 1) << err;
         EXPECT_NE(err.find("is damaged: " + std::string(c.named)), std::string::npos) << err;
     }
     // The intact install passes both.
     std::string err;
     EXPECT_EQ(Run(FreshData(), "--check-content", &err), 0) << err;
-    EXPECT_EQ(Run(FreshData(), "--headless --frames 30", &err), 0) << err;
+    EXPECT_EQ(Run(FreshData(), "--headless --frames 300", &err), 0) << err;
 }
 
 }  // namespace

@@ -296,6 +296,29 @@ TEST_F(TemplateTest, ValidationAtLoadWakesNothingAndLeavesTheWorldAlone) {
     EXPECT_EQ(World::Current(), &world);
 }
 
+// A node field bound to the template's own root is legal, and noted when the template is decoded, so an
+// install check can name a damaged template whose node fields were all pointed at its root. A
+// component field on the root (a model's own renderer) is not noted.
+TEST_F(TemplateTest, NodeFieldsBoundToTheRootAreNotedWhenDecoded) {
+    AssetBundle* bundle = AssetBundle::LoadFromMemory(
+        asset_test::MakeZip({{"panel.prefab", kPanel},
+                             {"model.prefab", R"({"name": "m", "components": [{"type": "Linker",
+                                 "fields": {"target": "Child", "peer": ""}}], "children": [{"name": "Child"}]})"},
+                             {"slash.prefab", R"({"name": "s", "components": [{"type": "Linker",
+                                 "fields": {"target": "/"}}]})"}}),
+        "roots");
+    ASSERT_NE(bundle, nullptr);
+    const NodeTemplate* panel = bundle->LoadAsset<NodeTemplate>("panel");
+    const NodeTemplate* model = bundle->LoadAsset<NodeTemplate>("model");
+    const NodeTemplate* slash = bundle->LoadAsset<NodeTemplate>("slash");
+    ASSERT_TRUE(panel && model && slash);
+    EXPECT_EQ(panel->RootReferences(),
+              std::vector<std::string>{"Linker on 'Panel/Body': field 'target' refers to the template's root "
+                                       "through ''"});
+    EXPECT_TRUE(model->RootReferences().empty()) << model->RootReferences().front();
+    EXPECT_EQ(slash->RootReferences().size(), 1u);
+}
+
 bool NearlyEqual(const json& a, const json& b) {
     if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) < 1e-5;
     if (a.type() != b.type() || a.size() != b.size()) return false;
