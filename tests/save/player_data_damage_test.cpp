@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
 #include "save/player_data.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -21,9 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PlayerDataDamageTest, ProgressIsReadAfterAnInnerPageOfTheStoreIsDamaged) {
-    std::string pattern = testing::TempDir() + "player_damage_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const testsupport::TempFolder folder("player-damage");
+    const fs::path dir = folder.Path();
     const std::string path = (dir / engine::SettingsStore::kFileName).string();
 
     PlayerData progress;
@@ -60,8 +60,6 @@ TEST(PlayerDataDamageTest, ProgressIsReadAfterAnInnerPageOfTheStoreIsDamaged) {
     store.Close();
     engine::SettingsStore reopened(path);
     EXPECT_EQ(LoadPlayerData(reopened), progress);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -228,4 +228,47 @@ TEST(StoreHealingTest, EveryDamageKindIsSetAsideWithOneLineAndAFreshStoreWorks) 
     }
 }
 
+// Damage that happens while the events database is open shows on the next write: it is set aside like
+// damage found on open and the batch is written to the fresh file. Another connection's write makes
+// the open one drop its cached pages, so it really reads the damaged file.
+TEST(StoreHealingTest, EventsDamageFoundByAWriteIsSetAsideAndTheBatchWrittenAfresh) {
+    const testsupport::TempFolder save("cubefill-store-healing-write");
+    const std::string path = save / EventsDb::kFileName;
+    EventsDb db(path);
+    ASSERT_TRUE(db.IsOpen());
+    for (int i = 0; i < 400; ++i)
+        db.Record("stats", "custom", "event-" + std::to_string(i), {{"text", std::string(80, 'v')}});
+    ASSERT_TRUE(db.Flush());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  other,
+                  "INSERT INTO events (time, service, kind, name, parameters) VALUES (0, 's', 'k', 'bump', "
+                  "'{}'); PRAGMA wal_checkpoint(TRUNCATE);",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    const std::string bytes = ReadBytes(path);
+    const size_t page = bytes.rfind("bump") / static_cast<size_t>(PageSize(bytes));
+    ASSERT_GT(page, 1u) << "the newest rows are on an inner page";
+    const std::string damaged = GarbagePage(bytes, page);
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.write(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    }
+
+    engine::ScopedLogCapture log;
+    ASSERT_TRUE(db.Record("stats", "custom", "after"));
+    EXPECT_TRUE(db.Flush()) << "written to the fresh database";
+    const std::vector<fs::path> aside = SetAside(save.Path(), "events.db.broken-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(ReadBytes(aside[0]) == damaged) << "kept as it was";
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error), 1u);
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error, "is damaged (writing: "), 1u);
+    const std::vector<EventRecord> events = db.ReadAll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Name, "after");
+}
+
 }  // namespace

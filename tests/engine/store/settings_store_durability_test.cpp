@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -50,9 +51,8 @@ int RoundsToRun() {
 }
 
 TEST(SettingsStoreDurabilityTest, AKillMidSaveLeavesTheLastSavedValueOrTheOneBeingSaved) {
-    std::string pattern = testing::TempDir() + "settings_durability_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const testsupport::TempFolder folder("settings-durability");
+    const fs::path dir = folder.Path();
     const std::string path = (dir / SettingsStore::kFileName).string();
     std::mt19937 random(20261224);
     const int rounds = RoundsToRun();
@@ -114,8 +114,6 @@ TEST(SettingsStoreDurabilityTest, AKillMidSaveLeavesTheLastSavedValueOrTheOneBei
         "durability: %d kills, %d saves; the store held the last saved value %d times and the one "
         "being saved %d times, and passed its integrity check every time\n",
         rounds, totalSaves, heldLastSaved, heldBeingSaved);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace
