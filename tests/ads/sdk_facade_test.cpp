@@ -142,6 +142,9 @@ TEST(SdkBundleConfigTest, ParsesAllTenFieldsAndRejectsBrokenRecords) {
         {without("AdSdkKey"), "AdSdkKey"},
         {with("InserStartLevelNum", "3"), "InserStartLevelNum"},
         {with("InserStartLevelNum", 0), "below 1"},
+        // Past the range of an int: refused, not read as its low 32 bits (3).
+        {with("InserStartLevelNum", int64_t{4294967299}), "whole number"},
+        {with("InserStartLevelNum", int64_t{-4294967293}), "whole number"},
         {with("Inser_cd_time", -1), "negative"},
         {with("IsShowMediationDebugger", 1), "IsShowMediationDebugger"},
     };

@@ -143,7 +143,9 @@ TEST_F(FeedbackTest, HudButtonsGiveAHapticAndAClickButTheSkipNeither) {
             EXPECT_EQ(LoadPlayerData().TipCount, 1) << "a free hint is saved as spent";
         }
         if (name == "btn_Setting") TapUI(panel->btn_Setting->GetNode());  // folded away again
-        if (name == "btn_Skip") EXPECT_EQ(Stat("Reward_LevelSkip_Try", 4), 1);
+        if (name == "btn_Skip") {
+            EXPECT_EQ(Stat("Reward_LevelSkip_Try", 4), 1);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
+#include <string>
 
 #include "ads/review_dialog_view.h"
 #include "audio/audio_manager.h"
@@ -105,7 +107,18 @@ TEST_F(GameRootTest, ProgressIsSavedWhenTheGameLosesFocusOrQuits) {
     EXPECT_EQ(stored().UnlockLevelNames, std::vector<std::string>{"Heart"});
 }
 
-TEST_F(GameRootTest, TheReviewPromptShowsOneDialogThatClosesOnATap) {
+struct ReviewButtonCase {
+    const char* button;
+    const char* choice;
+};
+void PrintTo(const ReviewButtonCase& c, std::ostream* os) {
+    *os << c.button;
+}
+
+class ReviewPromptTest : public GameRootTest, public testing::WithParamInterface<ReviewButtonCase> {};
+
+// Either answer closes the one dialog and is what the prompt records.
+TEST_P(ReviewPromptTest, TheReviewPromptShowsOneDialogThatClosesOnATap) {
     BootToLevel(1);
     Root()->ShowAppReview();
     Root()->ShowAppReview();
@@ -120,10 +133,17 @@ TEST_F(GameRootTest, TheReviewPromptShowsOneDialogThatClosesOnATap) {
     auto* dialog = Root()->AppReviewNode()->GetComponentInChildren<ReviewDialogView>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->IsShowing());
-    TapUI(Root()->AppReviewNode()->Find("ReviewCanvas/Dialog/Card/btn_Later"));
+    TapUI(Root()->AppReviewNode()->Find(std::string("ReviewCanvas/Dialog/Card/") + GetParam().button));
     EXPECT_FALSE(dialog->IsShowing());
-    EXPECT_STREQ(dialog->LastChoice(), "later");
+    EXPECT_STREQ(dialog->LastChoice(), GetParam().choice);
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ReviewPromptTest,
+                         testing::Values(ReviewButtonCase{"btn_Later", "later"},
+                                         ReviewButtonCase{"btn_Rate", "rate"}),
+                         [](const testing::TestParamInfo<ReviewButtonCase>& info) {
+                             return std::string(info.param.button + 4);
+                         });
 
 }  // namespace
 
