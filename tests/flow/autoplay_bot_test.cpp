@@ -52,6 +52,9 @@ TEST(AutoplayResultLine, IsOneJsonObjectInAFixedKeyOrder) {
     const nlohmann::json parsed = nlohmann::json::parse(AutoplayResultJson(r));
     EXPECT_EQ(parsed["name"], "say \"hi\"");
     EXPECT_EQ(parsed["completed"], false);
+    // A name outside ASCII stands as its UTF-8, as the catalogue writes it.
+    r.name = "Café 心";
+    EXPECT_NE(AutoplayResultJson(r).find("\"name\":\"Café 心\""), std::string::npos) << AutoplayResultJson(r);
 }
 
 TEST_F(AutoplayBotTest, PlaysTwoLevelsFromTheStartButtonOnAndSavesTheNextLevel) {

@@ -15,6 +15,8 @@
 #include "engine/assets/asset.h"
 #include "engine/audio/audio_source.h"
 #include "engine/platform/haptics.h"
+#include "engine/render/mesh_library.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/timeline/timeline_player.h"
 #include "engine/ui/button.h"
@@ -345,6 +347,25 @@ TEST_F(FeedbackTest, NextLevelGivesTheCameraTheLightAndTheCubesBack) {
     EXPECT_EQ(cubes->LocalPosition(), Vector3(0.0f));
     EXPECT_EQ(cubes->LocalScale(), Vector3(1.0f));
     EXPECT_NEAR(std::abs(cubes->LocalRotation().w), 1.0f, 1e-6f);
+
+    // Level 4's blank wall and fillers were cubes with their shared sides left out; taken from the pool
+    // for level 5's picture they are whole cubes again (a missing side shows as a dark hole).
+    TapUI(panel->btn_Start->GetNode());
+    Frames(40);
+    TapUI(panel->btn_Skip->GetNode());
+    ASSERT_TRUE(RunUntil([&] { return UIManager::Instance()->IsShown(FinishedPanel::PanelName); }, 10 * 60));
+    size_t looked = 0;
+    for (size_t b = 0; b < game->mCubeParent->ChildCount(); ++b) {
+        engine::Node* block = game->mCubeParent->GetChild(b);
+        if (!block->GetComponent<BlockItem>()) continue;
+        for (size_t i = 0; i < block->ChildCount(); ++i, ++looked) {
+            auto* renderer = block->GetChild(i)->GetComponent<engine::MeshRenderer>();
+            ASSERT_NE(renderer, nullptr);
+            EXPECT_EQ(renderer->Mesh(), engine::MeshLibrary::OpenCubeName(0))
+                << "block " << b << " cube " << i;
+        }
+    }
+    EXPECT_GT(looked, 0u);
 }
 
 // Level 1 shows the guide hand with its first wave; an earned skip closes it, as a hint or a pick-up

@@ -149,7 +149,8 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
         const char* what;
         std::function<void(const fs::path&)> damage;
         const char* named;
-        bool gameStops;  // a bundle the game needs is broken: the game says so and exits 1
+        bool gameStops;        // a bundle the game needs is broken: the game says so and exits 1
+        const char* why = "";  // for a broken asset: the loader's reason, which the check passes on
     } cases[] = {
         {"the fonts bundle missing", [](const fs::path& d) { fs::remove(d / "fonts"); },
          "the bundle 'fonts' is missing", true},
@@ -163,7 +164,8 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
          [](const fs::path& d) {
              Write(d / "fonts", StoredZip("Assets_puzzle/Fonts/DejaVuSans.ttf", "not a font at all"));
          },
-         "the asset 'Assets_puzzle/Fonts/DejaVuSans.ttf' of bundle 'fonts' cannot be loaded", true},
+         "the asset 'Assets_puzzle/Fonts/DejaVuSans.ttf' of bundle 'fonts' cannot be loaded", true,
+         "bundle 'fonts': asset 'Assets_puzzle/Fonts/DejaVuSans.ttf' is corrupt: bad font"},
         {"a broken screen image in an intact bundle",
          [](const fs::path& d) {
              ChangeEntry(d / "screens", "Assets_puzzle/UGUI/Img/an_yin1.png",
@@ -181,7 +183,8 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
          true},
         {"a broken built-in template",
          [](const fs::path& d) { Write(d / "builtin/Prefab/common/APPReview.prefab", "{ not json"); },
-         "the built-in resource 'Prefab/common/APPReview.prefab' cannot be loaded", false},
+         "the built-in resource 'Prefab/common/APPReview.prefab' cannot be loaded", false,
+         "resource 'Prefab/common/APPReview.prefab' is corrupt: bad JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,6 +193,7 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
         std::string err;
         EXPECT_EQ(Run(data, "--check-content", &err), 1) << err;
         EXPECT_NE(err.find(std::string("content check failed: ") + c.named), std::string::npos) << err;
+        if (*c.why) EXPECT_NE(err.find(std::string(c.named) + ": " + c.why), std::string::npos) << err;
         if (!c.gameStops) continue;
         // Long enough for the board to load after the start screen.
         EXPECT_EQ(Run(data, "--headless --frames 300", &err), 1) << err;
