@@ -138,3 +138,27 @@ TEST(TrayFitTest, AWaveTooWideForTheScreenIsCaught) {
     map.WaveDatas = {{{cut[2]}, {cut[0], cut[1], cut[2]}}};
     EXPECT_NE(CheckTrayFit(map).find("listed wave 2 of 2"), std::string::npos) << CheckTrayFit(map);
 }
+
+// The banner strip the check keeps the tray above is the one the game lays out, on the check's own
+// screens and on taller, wider and smaller ones.
+class BannerStripTest : public BoardFixture, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(BannerStripTest, TheCheckReckonsTheBannerTheGameLaysOut) {
+    const auto [width, height] = GetParam();
+    Boot(PlayerData{}, width, height);
+    ASSERT_NE(InstallAdPresenter(AdPresentation::Instant), nullptr);
+    Frames(2);
+    AdOverlay* overlay = world.FindFirstActive<AdOverlay>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(overlay->BannerNode(), nullptr);
+    const auto corners = overlay->BannerNode()->GetComponent<engine::RectTransform>()->GetWorldCorners();
+    EXPECT_NEAR(BannerPixels(width, height), corners[1].y - corners[0].y, 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BannerStripTest,
+                         ::testing::Values(std::pair{540, 960}, std::pair{1080, 1920}, std::pair{1080, 2340},
+                                           std::pair{1440, 1920}, std::pair{720, 1600}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" +
+                                    std::to_string(info.param.second);
+                         });
