@@ -2,6 +2,7 @@
 // setting, saves on focus loss and quit, the review prompt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "game/start_scene.h"
+#include "game/startup_timeline.h"
 #include "input/touch_manager.h"
 #include "leveldata/level_manager.h"
 #include "screens/board_panel.h"
@@ -106,6 +108,36 @@ TEST_F(GameRootTest, ProgressIsSavedWhenTheGameLosesFocusOrQuits) {
     world.SendApplicationQuit();
     EXPECT_EQ(stored().UnlockLevelNames, std::vector<std::string>{"Heart"});
 }
+
+// The start-up's clock marks, for reading where the first frame's time goes: every step of the
+// framework's start in order, written to the log only when the timeline is switched on.
+class StartupMarksTest : public GameRootTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StartupMarksTest, StartUpMarksEveryStepInOrderAndLogsThemOnlyWhenAsked) {
+    const bool logging = GetParam();
+    const std::vector<std::string> steps = {
+        "GameRoot awake", "resource framework", "player data",        "SDK facade", "UI root", "UI manager",
+        "audio",          "loading panel",      "start scene created"};
+    StartupTimeline::Clear();
+    StartupTimeline::SetLogging(logging);
+    Boot();
+    StartupTimeline::SetLogging(false);
+    std::vector<std::string> marked;
+    double last = -1.0;
+    for (const auto& mark : StartupTimeline::Marks()) {
+        if (std::find(steps.begin(), steps.end(), mark.what) == steps.end()) continue;
+        marked.push_back(mark.what);
+        EXPECT_GE(mark.ms, last) << mark.what;
+        last = mark.ms;
+    }
+    EXPECT_EQ(marked, steps);
+    EXPECT_EQ(log->Contains(engine::LogSeverity::Info, "ms  GameRoot awake"), logging);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logging, StartupMarksTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "On" : "Off");
+                         });
 
 struct ReviewButtonCase {
     const char* button;
