@@ -213,6 +213,10 @@ TEST_F(EventsTest, EventsAreQueuedAndWrittenTogether) {
     for (size_t i = 0; i < EventsDb::kMaxQueued; ++i) ASSERT_TRUE(db.Record("stats", "custom", "many"));
     EXPECT_EQ(db.Queued(), 0u) << "a full queue is written at once";
     EXPECT_EQ(CountRows(db.Path()), 11 + static_cast<int>(EventsDb::kMaxQueued));
+    // Closing (the game quitting) writes what is still queued.
+    ASSERT_TRUE(db.Record("stats", "custom", "last"));
+    db.Close();
+    EXPECT_EQ(CountRows(db.Path()), 12 + static_cast<int>(EventsDb::kMaxQueued));
 }
 
 TEST_F(EventsTest, TheOldestEventsGoPastTheCapAndTheWalStaysSmall) {
