@@ -162,6 +162,7 @@ void BlockItem::FinishPlacement() {
         if (!square) continue;
         square->SetParent(node, false);
         square->SetLocalPosition(rounded->LocalPosition());
+        ColourSymbolDress::Copy(rounded, square);
     }
     for (size_t i = n; i-- > 0;) mMapManager->PushNode(node->GetChild(i));
     mMapManager->PlaceBlockItem(this);

@@ -173,18 +173,21 @@ void MapManager::CreateFloor(const Point& cell, const Vector3& position, const s
         stud->SetParent(plate, false);
         stud->SetLocalPosition({0.0f, 0.0f, 0.0f});
         FrameMarker(stud, plate);
+        symbols_.Marker(stud, plate, matName, ColourAidOn());
     }
     floorDict[cell] = plate;
 }
 
 engine::Node* MapManager::GetNode(const std::string& name, const std::string& materialName) {
     engine::Node* node = ObjectManager::Instance()->InstantiateObject(name, false, true);
+    ColourSymbolDress::Off(node);
     if (node && !materialName.empty()) SetMaterial(node, GetMaterial(materialName));
     return node;
 }
 
 engine::Node* MapManager::GetNode(const std::string& name, engine::Material* material) {
     engine::Node* node = ObjectManager::Instance()->InstantiateObject(name, false, true);
+    ColourSymbolDress::Off(node);
     if (node) SetMaterial(node, material);
     return node;
 }
@@ -331,6 +334,7 @@ void MapManager::CreateBlocks(const MapData& mapData, const std::vector<Block>& 
     const float h = isFixed ? mapOrigin_.y : mapOrigin_.y + 0.01f;
     std::vector<BlockItem*> created;
     if (!isFixed) created.reserve(blocks.size());
+    const bool aidOn = ColourAidOn();
 
     for (const Block& block : blocks) {
         BlockItem* item = GetBlockItem();
@@ -340,6 +344,7 @@ void MapManager::CreateBlocks(const MapData& mapData, const std::vector<Block>& 
         for (const Point& p : block.value) {
             engine::Node* cube = GetNode(templ, CellMaterialName(p));
             if (!cube) continue;
+            symbols_.Cube(cube, CellMaterialName(p), aidOn);
             const Vector3 position = CellPosition(p, h);
             cube->SetPosition(position);
             sum += position;
@@ -430,6 +435,40 @@ const std::string& MapManager::CellMaterialName(const Point& p) const {
     const int v = mapTable_[at];
     if (v < 1 || static_cast<size_t>(v) > mapMaterials_.size()) return none;
     return mapMaterials_[static_cast<size_t>(v - 1)];
+}
+
+// ---------------------------------------------------------------------------------------------------
+// the colour-blind aid
+
+bool MapManager::ColourAidOn() {
+    GameHost* host = GameHost::Instance();
+    return host && host->GetPlayerData().IsColourBlindAid;
+}
+
+void MapManager::ShowColourSymbols(bool on) {
+    for (const auto& [cell, plate] : floorDict)
+        if (plate && plate->ChildCount() > 0)
+            symbols_.Marker(plate->GetChild(0), plate, CellMaterialName(cell), on);
+    // Every block's cubes, wherever the block is now (waiting, in the tray, in the hand, placed).
+    const auto blocks = [on](const std::vector<BlockItem*>& items) {
+        for (BlockItem* item : items) {
+            engine::Node* node = item ? item->GetNode() : nullptr;
+            if (!node) continue;
+            for (size_t i = 0; i < node->ChildCount(); ++i)
+                ColourSymbolDress::ShowOnCube(node->GetChild(i), on);
+        }
+    };
+    blocks(fixedBlocks);
+    blocks(fallBlocks);
+    blocks(CurrentBlockItems);
+    blocks(prePlaceBlockItems);
+    // Placed blocks of earlier waves are under the picture's node.
+    if (cubeParent)
+        for (size_t i = 0; i < cubeParent->ChildCount(); ++i) {
+            engine::Node* block = cubeParent->GetChild(i);
+            for (size_t k = 0; block && k < block->ChildCount(); ++k)
+                ColourSymbolDress::ShowOnCube(block->GetChild(k), on);
+        }
 }
 
 }  // namespace cubefill

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/colour_symbol_dress.h"
 #include "board/settle_effects.h"
 #include "core/common_tools.h"
 #include "leveldata/block.h"
@@ -111,6 +112,13 @@ class MapManager {
     // The material name of a map cell of the level on the board; empty outside the picture.
     const std::string& CellMaterialName(const Point& p) const;
     int MapWidth() const { return mapWidth_; }
+
+    // --- the colour-blind aid ---
+    // Whether the player has the aid on (PlayerData.IsColourBlindAid); nodes are built with it.
+    static bool ColourAidOn();
+    // Shows or hides the symbols on the board as it stands: floor markers and every block's cubes.
+    void ShowColourSymbols(bool on);
+    ColourSymbolDress& Symbols() { return symbols_; }
     int MapHeight() const { return mapHeight_; }
     // The pop where a block settles and the burst when a wave is cleared.
     const SettleEffects& Effects() const { return effects_; }
@@ -132,6 +140,7 @@ class MapManager {
     std::vector<engine::Node*> cubeScratch_;
     // Materials already loaded through the cache, by colour name.
     std::unordered_map<std::string, engine::Material*> materialByName_;
+    ColourSymbolDress symbols_;
     // Raised by every clear: a delayed step of an earlier board finds it changed and does nothing.
     int boardGeneration_ = 0;
     SettleEffects effects_;

@@ -39,6 +39,8 @@ constexpr const char* kVibrationOn = "Assets_puzzle/UGUI/Img/an_zhen1.png";
 constexpr const char* kVibrationOff = "Assets_puzzle/UGUI/Img/an_zhen2.png";
 constexpr const char* kSoundOn = "Assets_puzzle/UGUI/Img/an_yin1.png";
 constexpr const char* kSoundOff = "Assets_puzzle/UGUI/Img/an_yin2.png";
+constexpr const char* kSymbolsOn = "Assets_puzzle/UGUI/Img/btn_symbols_on.png";
+constexpr const char* kSymbolsOff = "Assets_puzzle/UGUI/Img/btn_symbols_off.png";
 constexpr const char* kMarkToCome = "Assets_puzzle/UGUI/Img/jindu2.png";
 constexpr const char* kMarkCurrent = "Assets_puzzle/UGUI/Img/jindu3.png";
 constexpr const char* kMarkDone = "Assets_puzzle/UGUI/Img/jindu4.png";
@@ -121,6 +123,7 @@ void BoardPanel::Awake() {
     panelInfo.lucenyType = PanelLucenyType::Lucency;
     if (btn_Sound) img_Sound = btn_Sound->GetComponent<engine::Image>();
     if (btn_Vibration) img_Vibration = btn_Vibration->GetComponent<engine::Image>();
+    if (btn_Symbols) img_Symbols = btn_Symbols->GetComponent<engine::Image>();
     if (btn_Start) txt_Start = btn_Start->GetNode()->GetComponentInChildren<engine::Text>(true);
     mPlayerData = &GameHost::Instance()->GetPlayerData();
 
@@ -159,6 +162,7 @@ void BoardPanel::Awake() {
     hook(btn_Sound, &BoardPanel::OnClickSoundBtn);
     hook(btn_Skip, &BoardPanel::OnClickSkipBtn);
     hook(btn_Levels, &BoardPanel::OnClickLevelsBtn);
+    hook(btn_Symbols, &BoardPanel::OnClickSymbolsBtn);
     hook(btn_LoadFailedNext, &BoardPanel::OnClickLoadFailedNext);
     IsCanRetry = true;
 
@@ -279,6 +283,7 @@ void BoardPanel::OnEnter() {
     mPlayerData = &GameHost::Instance()->GetPlayerData();
     SetVibrationIcon();
     SetSoundIcon();
+    SetSymbolsIcon();
     UpdateTipBtnState();
     UpdateSkipAdMark();
     isClickTip = true;
@@ -294,6 +299,10 @@ void BoardPanel::SetVibrationIcon() {
 
 void BoardPanel::SetSoundIcon() {
     ChangeImageSprite(mPlayerData->IsSound ? kSoundOn : kSoundOff, img_Sound.Get(), true);
+}
+
+void BoardPanel::SetSymbolsIcon() {
+    ChangeImageSprite(mPlayerData->IsColourBlindAid ? kSymbolsOn : kSymbolsOff, img_Symbols.Get(), true);
 }
 
 void BoardPanel::UpdateTipBtnState() {
@@ -618,6 +627,17 @@ void BoardPanel::OnClickSoundBtn() {
     } else {
         AudioManager::Instance()->StopBackgroundMusic();
     }
+    ClickFeedback();
+}
+
+// The colour-blind aid: a symbol per colour on the floor markers and the cubes' tops, saved at once and
+// shown on the board as it stands.
+void BoardPanel::OnClickSymbolsBtn() {
+    mPlayerData->IsColourBlindAid = !mPlayerData->IsColourBlindAid;
+    SetSymbolsIcon();
+    GameHost::Instance()->SaveData();
+    if (LevelFlow* flow = LevelFlow::Instance(); flow && flow->Board())
+        flow->Board()->ShowColourSymbols(mPlayerData->IsColourBlindAid);
     ClickFeedback();
 }
 

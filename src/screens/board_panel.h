@@ -24,9 +24,10 @@ namespace cubefill {
 struct PlayerData;
 
 // The in-level HUD: the level's name and thumbnail, the wave progress bar, start, retry, hint (with its
-// free count), skip, the settings fold-out (sound, vibration, the level list), praise between waves, the
-// first-level guide hands, and the notices for a level that cannot be loaded and a save that failed.
-// It follows the level through events; it calls the level flow, the player data and the ads facade.
+// free count), skip, the settings fold-out (sound, vibration, the level list, the colour-blind aid), praise
+// between waves, the first-level guide hands, and the notices for a level that cannot be loaded and a save
+// that failed. It follows the level through events; it calls the level flow, the player data and the ads
+// facade.
 class BoardPanel : public BasePanel {
   public:
     // The panel manager reads the settings as soon as the template is instantiated, before the
@@ -46,6 +47,8 @@ class BoardPanel : public BasePanel {
     engine::Ref<engine::Node> trans_StageParent;
     // The level list's button in the settings fold-out.
     engine::Ref<engine::Button> btn_Levels;
+    // The colour-blind aid's switch in the settings fold-out.
+    engine::Ref<engine::Button> btn_Symbols;
     // The notice for a level that cannot be loaded: its box, its reason label and its next-level button.
     engine::Ref<engine::Node> obj_LoadFailed;
     engine::Ref<engine::Text> txt_LoadFailed;
@@ -55,7 +58,7 @@ class BoardPanel : public BasePanel {
     engine::Ref<engine::Text> txt_SaveFailed;
 
     // --- by code ---
-    engine::Ref<engine::Image> img_Vibration, img_Sound;
+    engine::Ref<engine::Image> img_Vibration, img_Sound, img_Symbols;
     engine::Ref<engine::Text> txt_Start;
     engine::Ref<engine::Animation> settingAnim;
     PlayerData* mPlayerData = nullptr;
@@ -98,6 +101,7 @@ class BoardPanel : public BasePanel {
     void OnClickSoundBtn();
     void OnClickSkipBtn();
     void OnClickLevelsBtn();
+    void OnClickSymbolsBtn();
     void OnClickLoadFailedNext();
 
     // Ad actions.
@@ -125,6 +129,7 @@ class BoardPanel : public BasePanel {
     engine::Node* SaveNotice() const;
     void SetVibrationIcon();
     void SetSoundIcon();
+    void SetSymbolsIcon();
     void ClickFeedback();
     void LayOutMarks();
     int LevelId() const;

@@ -146,6 +146,7 @@ void RegisterScreenComponents() {
         .Component<Image>("img_Line", &BoardPanel::img_Line)
         .Node("trans_StageParent", &BoardPanel::trans_StageParent)
         .Component<Button>("btn_Levels", &BoardPanel::btn_Levels)
+        .Component<Button>("btn_Symbols", &BoardPanel::btn_Symbols)
         .Node("obj_LoadFailed", &BoardPanel::obj_LoadFailed)
         .Component<Text>("txt_LoadFailed", &BoardPanel::txt_LoadFailed)
         .Component<Button>("btn_LoadFailedNext", &BoardPanel::btn_LoadFailedNext)

@@ -108,7 +108,8 @@ def top(x, y, w, h, ax=0.5):
 
 
 def board_panel():
-    menu_items = [("btn_Sound", "an_yin1.png"), ("btn_Vibration", "an_zhen1.png"), ("btn_Levels", "btn_levels.png")]
+    menu_items = [("btn_Sound", "an_yin1.png"), ("btn_Vibration", "an_zhen1.png"), ("btn_Levels", "btn_levels.png"),
+                  ("btn_Symbols", "btn_symbols_off.png")]
     menu = node("SettingMenu", rect(size=(128, 128)), {"type": "CanvasGroup", "fields": {}},
                 children=[round_btn(n, s, rect(size=(128, 128))) for n, s in menu_items], active=False)
     setting = node("btn_Setting", top(96, -100, 128, 128, 0), image("btn_setting.png", raycast=True), button(),
@@ -155,8 +156,11 @@ def board_panel():
     save_failed = node("obj_SaveFailed", top(0, -560, 760, 76), image(color=[0.12, 0.14, 0.22, 0.85]), children=[
         label("txt_SaveFailed", "Progress could not be saved", 34, rect(size=(740, 76)))], active=False)
 
-    praise = node("txt_Praise", rect((0.5, 0.5), None, (0.5, 0.5), (900, 160), (0, 380)),
-                  text("GREAT!", 110, [1, 0.85, 0.3, 1]), active=False)
+    praise_text = text("GREAT!", 110, [1, 0.85, 0.3, 1])
+    # A dark outline keeps the yellow readable on every background.
+    praise_text["fields"].update({"outlineColor": [0.12, 0.1, 0.3, 1], "outlineWidth": 7})
+    praise = node("txt_Praise", rect((0.5, 0.5), None, (0.5, 0.5), (900, 160), (0, 380)), praise_text,
+                  active=False)
     hand = node("img_Hand", rect(size=(140, 190), pivot=(50 / 140, 1 - 12 / 190)), image("guide_hand.png"),
                 active=False)
 
@@ -164,12 +168,13 @@ def board_panel():
         progress, intro, setting,
         round_btn("btn_Retry", "btn_retry.png", top(-96, -100, 128, 128, 1)),
         hint,
-        round_btn("btn_Skip", "btn_skip.png", top(-96, -380, 128, 128, 1)),
+        round_btn("btn_Skip", "btn_skip.png", top(-96, -380, 128, 128, 1), children=[
+            node("AdMark", rect(size=(56, 56), pos=(42, 40)), image("icon_ad.png"))]),
         start, praise, save_failed, load_failed, hand,
     ]
     fields = {k: k for k in ["btn_Vibration", "btn_Retry", "btn_Hint", "btn_Skip", "btn_Setting", "btn_Sound",
                              "btn_Start", "txt_Praise", "txt_Introduction", "txt_CurrLevelID", "txt_NextLevelID",
-                             "img_Hand", "img_Introduction", "img_Line", "trans_StageParent", "btn_Levels",
+                             "img_Hand", "img_Introduction", "img_Line", "trans_StageParent", "btn_Levels", "btn_Symbols",
                              "obj_LoadFailed", "txt_LoadFailed", "btn_LoadFailedNext", "obj_SaveFailed",
                              "txt_SaveFailed"]}
     return panel("BoardPanel", "BoardPanel", fields, children)
@@ -177,7 +182,7 @@ def board_panel():
 
 def setting_clips():
     """The fold-out: the menu fades in, its buttons slide down below the gear and grow; closing reverses it."""
-    items = ["btn_Sound", "btn_Vibration", "btn_Levels"]
+    items = ["btn_Sound", "btn_Vibration", "btn_Levels", "btn_Symbols"]
     spacing = 140
     length = 0.25
 
