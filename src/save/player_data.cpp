@@ -166,6 +166,11 @@ void ReadJson(const nlohmann::json& in, PlayerData& data, std::vector<std::strin
     ReadInt(in, "saveCount", data.saveCount, issues, 0);
 }
 
+int FurthestLevel(const PlayerData& data) {
+    return ClampLevelId(
+        std::max<long long>(data.levelId, static_cast<long long>(data.levelOnceCompleteId) + 1));
+}
+
 int ClampLevelId(long long levelId) {
     return static_cast<int>(std::clamp<long long>(levelId, 1, kMaxLevelId));
 }

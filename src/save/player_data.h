@@ -48,6 +48,11 @@ inline constexpr int kMaxLevelId = 1'000'000'000;
 // A level id brought into 1..kMaxLevelId.
 int ClampLevelId(long long levelId);
 
+// The furthest level the player has reached: the one after the highest level finished, or the level
+// in play when that is further on (a level passed by without finishing it). A level replayed from the
+// level list (levelId set back) leaves it where it was, so the list keeps every finished level open.
+int FurthestLevel(const PlayerData& data);
+
 // The settings-store key of the player data.
 inline constexpr const char* PlayerDataName = "PlayerData";
 

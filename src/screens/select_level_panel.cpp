@@ -6,11 +6,13 @@
 #include "audio/audio_manager.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "flow/game_host.h"
 #include "flow/level_flow.h"
 #include "leveldata/level_manager.h"
+#include "resources/resource_manager.h"
 #include "save/player_data.h"
 #include "ui/ui_manager.h"
 
@@ -22,6 +24,9 @@ namespace {
 constexpr int kColumns = 8;
 constexpr float kPitchX = 124.0f;
 constexpr float kPitchY = 118.0f;
+// A locked level's number, dimmed on its grey button.
+constexpr glm::vec4 kLockedText{1.0f, 1.0f, 1.0f, 0.55f};
+constexpr glm::vec4 kOpenText{1.0f, 1.0f, 1.0f, 1.0f};
 
 }  // namespace
 
@@ -42,6 +47,34 @@ void SelectLevelPanel::Awake() {
         if (prefab->ActiveSelf()) prefab->SetActive(false);
     }
     MakePageButtons();
+    ResourceManager* cache = ResourceManager::Instance();
+    for (Mark mark : {Mark::Finished, Mark::Current, Mark::Reached, Mark::Locked}) {
+        std::string& held = heldSprites_[static_cast<size_t>(mark)];
+        if (held.empty() && cache->LoadResource<engine::Sprite>(SpriteOf(mark))) held = SpriteOf(mark);
+    }
+}
+
+SelectLevelPanel::Mark SelectLevelPanel::MarkOf(int id, int levelCount, const PlayerData& player) {
+    const int n = std::max(levelCount, 1);
+    const int current = (player.levelId - 1) % n + 1;
+    if (id == current) return Mark::Current;
+    const int furthest = FurthestLevel(player);
+    if (furthest > n || id < furthest) return Mark::Finished;
+    return id == furthest ? Mark::Reached : Mark::Locked;
+}
+
+const char* SelectLevelPanel::SpriteOf(Mark mark) {
+    switch (mark) {
+        case Mark::Finished:
+            return "Assets_puzzle/UGUI/Img/btn_level_done.png";
+        case Mark::Current:
+            return "Assets_puzzle/UGUI/Img/btn_level_current.png";
+        case Mark::Locked:
+            return "Assets_puzzle/UGUI/Img/btn_level_locked.png";
+        case Mark::Reached:
+            break;
+    }
+    return "Assets_puzzle/UGUI/Img/btn_level.png";
 }
 
 void SelectLevelPanel::MakePageButtons() {
@@ -89,6 +122,9 @@ void SelectLevelPanel::ShowPage(int page) {
 
 void SelectLevelPanel::OnDestroy() {
     if (engine::Button* close = mCloseBtn.Get()) close->onClick.RemoveListener(closeHook_);
+    ResourceManager* cache = ResourceManager::Instance();
+    for (std::string& held : heldSprites_)
+        if (!held.empty()) cache->ReleaseResource(held);
 }
 
 void SelectLevelPanel::OnEnable() {
@@ -117,6 +153,7 @@ void SelectLevelPanel::BuildPage() {
     const int size = PageSize();
     const int first = page_ * size + 1;
     const int last = std::min(n, first + size - 1);
+    const PlayerData& player = GameHost::Instance()->GetPlayerData();
     for (size_t i = content->ChildCount(); i-- > 0;)
         if (engine::Node* child = content->GetChild(i); child && child != mButtonPrefab.Get())
             child->Destroy();
@@ -126,10 +163,20 @@ void SelectLevelPanel::BuildPage() {
         button->SetName("Level" + std::to_string(id));
         button->SetActive(true);
         LayOutButton(button, id - first);
-        if (auto* label = button->GetComponentInChildren<engine::Text>(true))
+        const Mark mark = MarkOf(id, n, player);
+        if (auto* label = button->GetComponentInChildren<engine::Text>(true)) {
             label->text = std::to_string(id);
-        if (auto* b = button->GetComponent<engine::Button>())
+            label->color = mark == Mark::Locked ? kLockedText : kOpenText;
+        }
+        if (auto* image = button->GetComponent<engine::Image>())
+            if (auto* sprite = ResourceManager::Instance()->LoadResource<engine::Sprite>(SpriteOf(mark))) {
+                image->sprite = sprite;
+                ResourceManager::Instance()->ReleaseResource(SpriteOf(mark));  // held by the panel
+            }
+        if (auto* b = button->GetComponent<engine::Button>()) {
+            b->interactable = mark != Mark::Locked;
             b->onClick.AddListener([this, id] { OnChooseLevel(id); });
+        }
     }
     // A catalogue of one page needs no page buttons.
     const bool paged = n > size;
@@ -148,7 +195,10 @@ void SelectLevelPanel::LayOutButton(engine::Node* button, int index) const {
 }
 
 void SelectLevelPanel::OnChooseLevel(int id) {
-    GameHost::Instance()->GetPlayerData().levelId = id;
+    PlayerData& player = GameHost::Instance()->GetPlayerData();
+    // A level not reached yet cannot be chosen (its button is locked too).
+    if (MarkOf(id, LevelManager::Instance()->LevelCount(), player) == Mark::Locked) return;
+    player.levelId = id;
     LevelFlow::Instance()->LoadGame();
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(PanelName);
 }

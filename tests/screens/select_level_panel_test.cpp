@@ -1,5 +1,6 @@
 // The level list: one button per catalogue level, labelled 1..n, rebuilt without duplicates each time
-// it opens; a choice loads that level.
+// it opens; a choice loads that level. Finished levels, the level in play and the levels not reached
+// yet are marked, and a replay moves no progress back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "board/map_manager.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "leveldata/level_manager.h"
+#include "save/player_data.h"
+#include "screens/board_panel.h"
 #include "screens/select_level_panel.h"
 #include "screens_fixture.h"
 
@@ -95,6 +100,7 @@ TEST_F(SelectLevelPanelTest, ReopeningRebuildsWithoutDuplicates) {
 }
 
 TEST_F(SelectLevelPanelTest, ChoosingALevelLoadsItAndCloses) {
+    Root()->GetPlayerData().levelOnceCompleteId = 10;  // levels 1 to 10 finished: 7 is open
     SelectLevelPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
     Frames(1);
@@ -141,6 +147,7 @@ TEST_F(SelectLevelPanelTest, OnePageNeedsNoPageButtons) {
 TEST_F(SelectLevelPagesTest, EveryLevelIsOnAPageAndThePageButtonsGoRound) {
     const int n = LevelManager::Instance()->LevelCount();
     Root()->GetPlayerData().levelId = 100;
+    Root()->GetPlayerData().levelOnceCompleteId = n;  // every level finished once: all of them open
     SelectLevelPanel* panel = Open();
     ASSERT_NE(panel, nullptr);
     Frames(1);
@@ -185,6 +192,109 @@ TEST_F(SelectLevelPagesTest, EveryLevelIsOnAPageAndThePageButtonsGoRound) {
     // A level on a later page is chosen like any other.
     TapUI(Buttons(panel).front());
     EXPECT_EQ(Root()->GetPlayerData().levelId, (panel->PageCount() - 1) * size + 1);
+}
+
+// The marks: finished levels, the level in play, the furthest level reached and the levels beyond it.
+TEST(SelectLevelMarks, FollowTheFurthestLevelReachedNotTheLevelInPlay) {
+    using Mark = SelectLevelPanel::Mark;
+    struct Case {
+        int levelId, completed, id;
+        Mark mark;
+    } cases[] = {
+        {1, -1, 1, Mark::Current},
+        {1, -1, 2, Mark::Locked},  // a new player
+        {12, 11, 11, Mark::Finished},
+        {12, 11, 12, Mark::Current},
+        {12, 11, 13, Mark::Locked},
+        // Level 3 replayed after finishing 1 to 11: 12 is still open, 13 still locked.
+        {3, 11, 3, Mark::Current},
+        {3, 11, 2, Mark::Finished},
+        {3, 11, 4, Mark::Finished},
+        {3, 11, 12, Mark::Reached},
+        {3, 11, 13, Mark::Locked},
+        // A level passed by (it could not be loaded) leaves the player on the next one.
+        {8, 6, 8, Mark::Current},
+        {8, 6, 9, Mark::Locked},
+        // Past the last level the numbers go round the catalogue: every row is finished.
+        {165, 164, 5, Mark::Current},
+        {165, 164, 160, Mark::Finished},
+        {1, 160, 160, Mark::Finished},
+    };
+    for (const Case& c : cases) {
+        PlayerData player;
+        player.levelId = c.levelId;
+        player.levelOnceCompleteId = c.completed;
+        EXPECT_EQ(SelectLevelPanel::MarkOf(c.id, 160, player), c.mark)
+            << "row " << c.id << " with level " << c.levelId << " in play, " << c.completed << " finished";
+    }
+}
+
+// Through the HUD: levels 1 to 11 finished, 12 in play. The list marks them, a locked level cannot be
+// chosen, and a finished one is replayed to its end without moving the stored progress back.
+TEST_F(SelectLevelPagesTest, ReplayingAFinishedLevelKeepsTheProgress) {
+    BoardPanel* hud = PanelOf<BoardPanel>(BoardPanel::PanelName);
+    ASSERT_NE(hud, nullptr);
+    PlayerData& player = Root()->GetPlayerData();
+    player.levelId = 12;
+    player.levelOnceCompleteId = 11;
+    Game()->LoadGame();
+    Frames(60);
+    const auto openList = [&] {
+        TapUI(hud->btn_Setting->GetNode());
+        Frames(20);
+        TapUI(hud->btn_Levels->GetNode());
+        Frames(1);
+        return PanelOf<SelectLevelPanel>(SelectLevelPanel::PanelName);
+    };
+    const auto buttonOf = [&](SelectLevelPanel* panel, int id) -> engine::Node* {
+        for (engine::Node* b : Buttons(panel))
+            if (LabelOf(b) == std::to_string(id)) return b;
+        return nullptr;
+    };
+    const auto spriteOf = [&](SelectLevelPanel* panel, int id) {
+        engine::Node* b = buttonOf(panel, id);
+        return b ? SpriteOf(b->GetComponent<engine::Image>()) : std::string("no button");
+    };
+
+    SelectLevelPanel* panel = openList();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
+    for (int id = 1; id <= 11; ++id) EXPECT_EQ(spriteOf(panel, id), "btn_level_done.png") << id;
+    EXPECT_EQ(spriteOf(panel, 12), "btn_level_current.png");
+    EXPECT_EQ(spriteOf(panel, 13), "btn_level_locked.png");
+    EXPECT_FALSE(buttonOf(panel, 13)->GetComponent<engine::Button>()->interactable);
+
+    // A locked level does nothing.
+    TapUI(buttonOf(panel, 13));
+    EXPECT_TRUE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
+    EXPECT_EQ(player.levelId, 12);
+
+    // Level 3, played to its end.
+    TapUI(buttonOf(panel, 3));
+    EXPECT_FALSE(UIManager::Instance()->IsShown(SelectLevelPanel::PanelName));
+    ASSERT_EQ(Game()->levelModel->LevelId(), 3);
+    Frames(60);
+    for (int guard = 0; guard < 20 && Stat("Level_Complete", 3) == 0; ++guard) {
+        if (Shown(hud->btn_Start.Get())) TapUI(hud->btn_Start->GetNode());  // the run's first start
+        if (!Board()->CurrentBlockItems.empty()) Board()->PlaceAllBlock();
+        Frames(60);
+    }
+    ASSERT_EQ(Stat("Level_Complete", 3), 1);
+    EXPECT_EQ(FurthestLevel(LoadPlayerData()), 12) << "the stored progress did not move back";
+    Game()->NextLevel();  // as the complete screen's button does
+    Frames(60);
+    EXPECT_EQ(LoadPlayerData().levelId, 4);
+    EXPECT_EQ(FurthestLevel(LoadPlayerData()), 12);
+
+    panel = openList();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(spriteOf(panel, 3), "btn_level_done.png");
+    EXPECT_EQ(spriteOf(panel, 4), "btn_level_current.png");
+    EXPECT_EQ(spriteOf(panel, 11), "btn_level_done.png");
+    EXPECT_EQ(spriteOf(panel, 12), "btn_level.png") << "still open to go back to";
+    EXPECT_EQ(spriteOf(panel, 13), "btn_level_locked.png");
+    TapUI(buttonOf(panel, 12));
+    EXPECT_EQ(Game()->levelModel->LevelId(), 12);
 }
 
 }  // namespace

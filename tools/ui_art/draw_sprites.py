@@ -127,6 +127,25 @@ def levels(c):
     c.fill(union(*cells), WHITE)
 
 
+def aid_shapes(cx, cy):
+    """A disc, a triangle and a square side by side: the colour-blind aid's symbols."""
+    return union(circle(cx - 22, cy + 10, 9),
+                 polygon([(cx, cy - 24), (cx + 11, cy - 4), (cx - 11, cy - 4)]),
+                 box(cx + 22, cy + 10, 8, 8, 1))
+
+
+@sprite("btn_symbols_on.png", 128, 128)
+def symbols_on(c):
+    cx, cy = round_button(c, "orange")
+    c.fill(aid_shapes(cx, cy), WHITE)
+
+
+@sprite("btn_symbols_off.png", 128, 128)
+def symbols_off(c):
+    cx, cy = round_button(c, "grey")
+    c.fill(aid_shapes(cx, cy), WHITE)
+
+
 @sprite("btn_retry.png", 128, 128)
 def retry(c):
     cx, cy = round_button(c, "orange")
@@ -194,12 +213,38 @@ def wide_button(c):
     pill_button(c, "blue", 360, 130)
 
 
-@sprite("btn_level.png", 108, 104)
-def level_button(c):
-    top, bottom, rim = FACES["blue"]
+def level_face(c, colour):
+    top, bottom, rim = FACES[colour]
     c.fill(box(54, 56, 48, 44, 18), SHADOW)
     c.fill(box(54, 55, 46, 42, 16), rim)
     c.fill(box(54, 49, 46, 42, 16), None, gradient=(top, bottom))
+
+
+@sprite("btn_level.png", 108, 104)
+def level_button(c):
+    level_face(c, "blue")
+
+
+# The level list's marks differ by shape as well as colour: a finished level carries a check in its
+# corner, the current one a white frame, a level not reached yet a lock.
+@sprite("btn_level_done.png", 108, 104)
+def level_done(c):
+    level_face(c, "green")
+    c.fill(circle(88, 20, 15), hex_color("#238A4F"))
+    c.fill(union(capsule(81, 20, 86, 26, 3), capsule(86, 26, 95, 14, 3)), WHITE)
+
+
+@sprite("btn_level_current.png", 108, 104)
+def level_current_button(c):
+    level_face(c, "orange")
+    c.fill(subtract(box(54, 49, 44, 40, 15), box(54, 49, 38, 34, 11)), WHITE)
+
+
+@sprite("btn_level_locked.png", 108, 104)
+def level_locked(c):
+    level_face(c, "grey")
+    shackle = subtract(box(88, 14, 8, 9, 8), box(88, 15, 4, 6, 4))
+    c.fill(union(shackle, box(88, 24, 11, 8, 2)), hex_color("#5C6478"))
 
 
 @sprite("icon_ad.png", 56, 56)
