@@ -19,6 +19,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
+#include "game/game_root.h"
 #include "support/game_fixture.h"
 #include "support/offscreen.h"
 
@@ -218,8 +219,8 @@ TEST_F(ScreensRenderTest, SettingsFoldOutOpenMidPlay) {
     Frames(30);
     TapUI(Named("btn_Setting"));
     Frames(45);
-    for (const char* name :
-         {"btn_Setting", "btn_Sound", "btn_Vibration", "btn_Levels", "btn_Retry", "btn_Hint", "btn_Skip"})
+    for (const char* name : {"btn_Setting", "btn_Sound", "btn_Vibration", "btn_Levels", "btn_Symbols",
+                             "btn_Retry", "btn_Hint", "btn_Skip"})
         ExpectVisible(name);
     Shoot("settings_open.png");
 }
@@ -284,6 +285,20 @@ TEST_F(ScreensRenderTest, SparksWhereABlockSettlesAndConfettiWhenTheWaveClears) 
     const Changed burst = Compare(confetti, clearedFrame(effects.BurstSystem()), around(wave, 5.0f * cell));
     EXPECT_GT(burst.inside, 1000) << "the confetti hardly shows";
     EXPECT_LT(burst.outside, burst.inside / 10) << "confetti far from the wave";
+}
+
+// Levels 1 to 5 finished, 3 replayed: the list shows the finished ones checked, 3 framed, 6 open and
+// the rest locked.
+TEST_F(ScreensRenderTest, LevelListWithItsMarks) {
+    Start(3);
+    TapStart();
+    Root()->GetPlayerData().levelOnceCompleteId = 5;
+    TapUI(Named("btn_Setting"));
+    Frames(45);
+    TapUI(Named("btn_Levels"));
+    Frames(10);
+    for (const char* name : {"Level1", "Level3", "Level6", "Level7"}) ExpectVisible(name);
+    Shoot("level_list.png");
 }
 
 TEST_F(ScreensRenderTest, PraiseBetweenWaves) {
