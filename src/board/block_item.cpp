@@ -27,9 +27,22 @@ bool Contains(const std::vector<Point>& cells, const Point& p) {
     return std::find(cells.begin(), cells.end(), p) != cells.end();
 }
 
+// A cube's children are its wrong-cell mark, while it shows one, and the colour-blind aid's symbol
+// (part of the cube's template, never released on its own).
+bool IsMark(const engine::Node* child) {
+    return child && child->Name() != ColourSymbolDress::kChild;
+}
+
+bool HasMark(const engine::Node* cube) {
+    for (size_t i = 0; i < cube->ChildCount(); ++i)
+        if (IsMark(cube->GetChild(i))) return true;
+    return false;
+}
+
 void ReleaseMarks(engine::Node* cube) {
     for (size_t i = cube->ChildCount(); i-- > 0;)
-        ObjectManager::Instance()->ReleaseResource(cube->GetChild(i), -1, false, true);
+        if (engine::Node* child = cube->GetChild(i); IsMark(child))
+            ObjectManager::Instance()->ReleaseResource(child, -1, false, true);
 }
 
 }  // namespace
@@ -101,7 +114,7 @@ void BlockItem::Item() {
         }
         isInsert = false;
         if (Contains(mMapManager->fangzhiLst, cell)) {
-            if (cube->ChildCount() == 0)
+            if (!HasMark(cube))
                 if (engine::Node* mark =
                         ObjectManager::Instance()->InstantiateObject(board_keys::kWrongMark)) {
                     mark->SetParent(cube, false);

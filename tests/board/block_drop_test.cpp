@@ -20,6 +20,14 @@ namespace {
 // Level 4 ("cherry", 7 x 7): random waves of three blocks, every block draggable.
 constexpr int kLevel = 4;
 
+// The wrong-cell marks on a cube: its children beside the colour-blind aid's symbol.
+size_t Marks(const engine::Node* cube) {
+    size_t n = 0;
+    for (size_t i = 0; i < cube->ChildCount(); ++i)
+        n += cube->GetChild(i)->Name() != ColourSymbolDress::kChild;
+    return n;
+}
+
 }  // namespace
 
 class BlockDropTest : public BoardFixture {
@@ -156,14 +164,14 @@ TEST_F(BlockDropTest, CubesOverFilledCellsAreMarkedAndTheDropReturnsSilently) {
     }
     EXPECT_GE(item->cnt2, 1);
     EXPECT_FALSE(item->isInsert);
-    EXPECT_EQ(item->GetNode()->GetChild(0)->ChildCount(), 1u) << "a wrong-cell mark on the first cube";
+    EXPECT_EQ(Marks(item->GetNode()->GetChild(0)), 1u) << "a wrong-cell mark on the first cube";
     const size_t marks = Pooled("Assets_puzzle/Prefabs/Base/fang_XX");
     input.QueuePointerUp(world.GetInput().PointerPosition());
     Frames(1);
     EXPECT_FALSE(item->IsFixed());
     EXPECT_EQ(GameRoot::Instance()->GetPlayerData().ErrorCount, 0);
     for (size_t i = 0; i < item->GetNode()->ChildCount(); ++i)
-        EXPECT_EQ(item->GetNode()->GetChild(i)->ChildCount(), 0u) << "marks go back at once";
+        EXPECT_EQ(Marks(item->GetNode()->GetChild(i)), 0u) << "marks go back at once";
     EXPECT_EQ(Pooled("Assets_puzzle/Prefabs/Base/fang_XX"), marks + static_cast<size_t>(item->cnt2));
     EXPECT_TRUE(board->contourLst.empty());
 }
