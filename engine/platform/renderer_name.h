@@ -9,4 +9,10 @@ namespace engine {
 // comes from the WEBGL_debug_renderer_info extension, where the browser offers it.
 std::string RendererName();
 
+#ifdef __EMSCRIPTEN__
+// The browser's renderer name without the game's canvas: read from a throwaway WebGL 2 context on a
+// canvas of its own, released at once. Empty when the browser has no WebGL 2 (or hides the name).
+std::string ProbeRendererName();
+#endif
+
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/msaa_choice.h"
 #include "engine/platform/renderer_name.h"
 #include "engine/platform/sdl_events.h"
 #include "engine/scene/world.h"
@@ -135,28 +136,41 @@ bool Window::Open(World& world, const WindowOptions& options) {
         sized.height = desktop.h;
     }
 
+#ifdef __EMSCRIPTEN__
+    // A canvas keeps its first WebGL context: a second one asked of it comes back as the first, with the
+    // first one's multisampling. So the choice is made before the only context, from a throwaway
+    // context on a canvas of its own.
+    const bool probe = options.msaaSamples == WindowOptions::kAutoMsaa;
+    const int samples =
+        ChooseMsaaSamples(options.msaaSamples, probe && IsSoftwareRendererName(ProbeRendererName()));
+    if (!CreateWindowAndContext(sized, flags, samples) &&
+        (samples == 0 || !CreateWindowAndContext(sized, flags, 0)))
+        return fail("no OpenGL ES 3.0 window");
+#else
     if (options.msaaSamples == WindowOptions::kAutoMsaa) {
         // Whether multisampling is cheap depends on who rasterises, which only a context can tell: open
         // hidden without it, and open again with it on a GPU.
         if (!CreateWindowAndContext(sized, flags | SDL_WINDOW_HIDDEN, 0))
             return fail("no OpenGL ES 3.0 window");
-        if (!software_) {
+        const int samples = ChooseMsaaSamples(WindowOptions::kAutoMsaa, software_);
+        if (samples > 0) {
             SDL_GL_DeleteContext(context_);
             SDL_DestroyWindow(window_);
             context_ = nullptr;
             window_ = nullptr;
-            if (!CreateWindowAndContext(sized, flags, 4) && !CreateWindowAndContext(sized, flags, 0))
+            if (!CreateWindowAndContext(sized, flags, samples) && !CreateWindowAndContext(sized, flags, 0))
                 return fail("no OpenGL ES 3.0 window");
         } else {
             SDL_ShowWindow(window_);
         }
     } else {
         // Multisampling first, then without: some drivers refuse the multisampled configuration outright.
-        const int samples = std::max(options.msaaSamples, 0);
+        const int samples = ChooseMsaaSamples(options.msaaSamples, false);
         if (!CreateWindowAndContext(sized, flags, samples) &&
             (samples == 0 || !CreateWindowAndContext(sized, flags, 0)))
             return fail("no OpenGL ES 3.0 window");
     }
+#endif
     SDL_GL_MakeCurrent(window_, context_);
     // Adaptive vsync where the driver has it (a late frame tears instead of waiting a whole refresh).
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -188,11 +202,17 @@ bool Window::CreateWindowAndContext(const WindowOptions& options, unsigned flags
         return false;
     }
     SDL_GL_MakeCurrent(window_, context_);
-    msaaSamples_ = samples;
-    const std::string name = RendererName();
-    software_ = false;
-    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"})
-        if (name.find(soft) != std::string::npos) software_ = true;
+    // What the context has, not what was asked: a browser picks its own count (or none), and a driver
+    // may hand back a config without multisampling. The renderer keeps its own scene target only when
+    // the window has none.
+    GLint reported = 0;
+    glGetIntegerv(GL_SAMPLES, &reported);
+    msaaSamples_ = GrantedMsaaSamples(reported);
+    if (msaaSamples_ != samples)
+        Log::Info("asked for " + std::to_string(samples) + " samples per pixel, the context has " +
+                      std::to_string(msaaSamples_),
+                  "Window");
+    software_ = IsSoftwareRendererName(RendererName());
     return true;
 }
 

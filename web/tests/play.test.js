@@ -162,6 +162,55 @@ test('the canvas follows a resize and a turn of the phone', async () => {
   });
 });
 
+// A canvas keeps its first WebGL context for good, so the game must choose its multisampling before it
+// asks for that one, and count only on the samples the context really has. A GPU is played here by a
+// page whose unmasked renderer name reads as one (SwiftShader still draws, multisampled when asked); a
+// browser that grants no multisampling by one that drops the antialias wish from every request.
+const kMsaaCases = [
+  {name: 'a GPU, automatic choice', gpu: true, args: '', multisampled: true},
+  {name: 'SwiftShader, automatic choice', gpu: false, args: '', multisampled: false},
+  {name: 'SwiftShader, --msaa 4', gpu: false, args: '--msaa 4', multisampled: true},
+  {name: 'a browser that grants none, --msaa 4', gpu: false, noAntialias: true, args: '--msaa 4',
+   multisampled: false},
+];
+for (const c of kMsaaCases) {
+  test(`the samples the game counts on are the canvas context's: ${c.name}`, async () => {
+    await withBrowser(async (session) => {
+      const page = await session.browser.newPage();
+      if (c.gpu) {
+        await page.evaluateOnNewDocument(() => {
+          const getParameter = WebGL2RenderingContext.prototype.getParameter;
+          const kUnmaskedRenderer = 0x9246;
+          WebGL2RenderingContext.prototype.getParameter = function (name) {
+            return name === kUnmaskedRenderer ? 'ANGLE (Test GPU, Direct3D11)' : getParameter.call(this, name);
+          };
+        });
+      }
+      if (c.noAntialias) {
+        await page.evaluateOnNewDocument(() => {
+          const getContext = HTMLCanvasElement.prototype.getContext;
+          HTMLCanvasElement.prototype.getContext = function (kind, attributes, ...rest) {
+            return getContext.call(this, kind, Object.assign({}, attributes, {antialias: false}), ...rest);
+          };
+        });
+      }
+      await openGame(session, {page, args: c.args});
+      const line = await waitForLine(page, /^\[info\] window \d+ x \d+ on emscripten/);
+      const said = /, (\d+)x MSAA/.exec(line);
+      const gameSamples = said ? Number(said[1]) : (/, no MSAA/.test(line) ? 0 : NaN);
+      // The canvas hands back the context it already has.
+      const context = await page.evaluate(() => {
+        const gl = document.getElementById('canvas').getContext('webgl2');
+        return {samples: gl.getParameter(gl.SAMPLES), antialias: gl.getContextAttributes().antialias};
+      });
+      assert.strictEqual(gameSamples, context.samples, `the game says "${line}", its context has ${context.samples}`);
+      assert.strictEqual(context.antialias, c.multisampled, 'the context\'s antialias attribute');
+      assert.strictEqual(context.samples > 0, c.multisampled, `samples: ${context.samples}`);
+      assert.strictEqual(/\(software rasteriser\)/.test(line), !c.gpu, line);
+    });
+  });
+}
+
 test('a browser without WebGL 2 is told so instead of a blank page', async () => {
   await withBrowser(async (session) => {
     const page = await session.browser.newPage();
