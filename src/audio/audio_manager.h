@@ -35,6 +35,10 @@ using AudAction = std::function<void()>;
 class AudioManager : public ComponentSingleton<AudioManager> {
   public:
     static constexpr float kFadeSeconds = 2.0f;
+    // The music's channel volume: every effect sounds at least 12 dB louder than the music (the
+    // effect's loudest 400 ms against the music's integrated loudness, K-weighted, as OpenAL mixes
+    // them; tests/sounds). At 0.9 the shortest effects were only 4 dB over it.
+    static constexpr float kMusicVolume = 0.3f;
 
     // Settings applied when the component is created.
     bool MuteDefault = false;
@@ -42,7 +46,7 @@ class AudioManager : public ComponentSingleton<AudioManager> {
     int SinglePriorityDefault = 10;
     int MultiplePriorityDefault = 20;
     int WorldPriorityDefault = 30;
-    float BackgroundVolumeDefault = 0.9f;
+    float BackgroundVolumeDefault = kMusicVolume;
     float SingleVolumeDefault = 1.0f;
     float MultipleVolumeDefault = 1.0f;
     float WorldVolumeDefault = 1.0f;
@@ -147,7 +151,7 @@ class AudioManager : public ComponentSingleton<AudioManager> {
     int _singlePriority = 10;
     int _multiplePriority = 20;
     int _worldPriority = 30;
-    float _backgroundVolume = 0.9f;
+    float _backgroundVolume = kMusicVolume;
     float _singleVolume = 1.0f;
     float _multipleVolume = 1.0f;
     float _worldVolume = 1.0f;

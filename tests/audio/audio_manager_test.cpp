@@ -68,7 +68,7 @@ TEST_F(AudioManagerTest, CreationMakesTheTwoFixedSourcesOnChildNodes) {
         AudioSource* source;
         int priority;
         float volume;
-    } cases[] = {{"BackgroundAudio", audio->BackgroundSource(), 0, 0.9f},
+    } cases[] = {{"BackgroundAudio", audio->BackgroundSource(), 0, AudioManager::kMusicVolume},
                  {"SingleAudio", audio->SingleSource(), 10, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +89,7 @@ TEST_F(AudioManagerTest, CreationMakesTheTwoFixedSourcesOnChildNodes) {
     EXPECT_EQ(audio->SinglePriority(), 10);
     EXPECT_EQ(audio->MultiplePriority(), 20);
     EXPECT_EQ(audio->WorldPriority(), 30);
-    EXPECT_FLOAT_EQ(audio->BackgroundVolume(), 0.9f);
+    EXPECT_FLOAT_EQ(audio->BackgroundVolume(), AudioManager::kMusicVolume);
     EXPECT_FLOAT_EQ(audio->SingleVolume(), 1.0f);
     EXPECT_FLOAT_EQ(audio->MultipleVolume(), 1.0f);
     EXPECT_FLOAT_EQ(audio->WorldVolume(), 1.0f);
@@ -503,12 +503,12 @@ TEST_F(AudioManagerTest, ANearlyEqualOrEqualValueChangesNothing) {
         std::function<bool(AudioSource*)> stillDisturbed;
         std::function<void()> setOther;
     };
-    const float nearBackground = 0.9f * (1.0f + 5e-7f);
-    ASSERT_NE(nearBackground, 0.9f);
+    const float nearBackground = AudioManager::kMusicVolume * (1.0f + 5e-7f);
+    ASSERT_NE(nearBackground, AudioManager::kMusicVolume);
     const Case cases[] = {
         {"volume within near-equality", [&] { return audio->BackgroundSource(); },
-         [](AudioSource* s) { s->SetVolume(0.3f); }, [&] { audio->SetBackgroundVolume(nearBackground); },
-         [](AudioSource* s) { return s->GetVolume() == 0.3f; }, [&] { audio->SetBackgroundVolume(0.8f); }},
+         [](AudioSource* s) { s->SetVolume(0.15f); }, [&] { audio->SetBackgroundVolume(nearBackground); },
+         [](AudioSource* s) { return s->GetVolume() == 0.15f; }, [&] { audio->SetBackgroundVolume(0.8f); }},
         {"equal priority", [&] { return audio->SingleSource(); }, [](AudioSource* s) { s->SetPriority(99); },
          [&] { audio->SetSinglePriority(10); }, [](AudioSource* s) { return s->Priority() == 99; },
          [&] { audio->SetSinglePriority(11); }},
@@ -547,14 +547,14 @@ TEST_F(AudioManagerTest, AGradualPauseFadesOutThenPausesAtChannelVolume) {
     Frames(61);
     EXPECT_TRUE(s->IsPlaying());
     EXPECT_GT(s->GetVolume(), 0.0f);
-    EXPECT_LT(s->GetVolume(), 0.9f);
+    EXPECT_LT(s->GetVolume(), AudioManager::kMusicVolume);
     Frames(kFadeFrames - 61);
     EXPECT_FALSE(s->IsPlaying());
     EXPECT_FLOAT_EQ(s->GetVolume(), audio->BackgroundVolume());
     audio->UnPauseBackgroundMusic(false);
     Frames(1);
     EXPECT_TRUE(s->IsPlaying());
-    EXPECT_FLOAT_EQ(s->GetVolume(), 0.9f);
+    EXPECT_FLOAT_EQ(s->GetVolume(), AudioManager::kMusicVolume);
 }
 
 TEST_F(AudioManagerTest, AGradualUnpauseFadesInToChannelVolume) {
@@ -569,7 +569,7 @@ TEST_F(AudioManagerTest, AGradualUnpauseFadesInToChannelVolume) {
     } cases[] = {
         {"background", [&] { audio->PlayBackgroundMusic(Clip("m", 10), true, 1); },
          [&](bool g) { audio->PauseBackgroundMusic(g); }, [&](bool g) { audio->UnPauseBackgroundMusic(g); },
-         [&] { return audio->BackgroundSource(); }, 0.9f},
+         [&] { return audio->BackgroundSource(); }, AudioManager::kMusicVolume},
         {"world", [&] { audio->PlayWorldSound(target, Clip("w", 10), true, 1); },
          [&](bool g) { audio->PauseWorldSound(target, g); },
          [&](bool g) { audio->UnPauseWorldSound(target, g); }, [&] { return audio->WorldSource(target); },
@@ -617,16 +617,19 @@ TEST_F(AudioManagerTest, WhatComesAfterAFadeOutCancelsIt) {
     };
     AudioClip* next = Clip("next", 10);
     const Case cases[] = {
-        {"new music keeps playing", [&] { audio->PlayBackgroundMusic(next, true, 1); }, true, 0.9f},
-        {"a plain unpause keeps it playing", [&] { audio->UnPauseBackgroundMusic(false); }, true, 0.9f},
-        {"a pause at once pauses", [&] { audio->PauseBackgroundMusic(false); }, false, 0.9f},
-        {"a stop stops", [&] { audio->StopBackgroundMusic(); }, false, 0.9f},
+        {"new music keeps playing", [&] { audio->PlayBackgroundMusic(next, true, 1); }, true,
+         AudioManager::kMusicVolume},
+        {"a plain unpause keeps it playing", [&] { audio->UnPauseBackgroundMusic(false); }, true,
+         AudioManager::kMusicVolume},
+        {"a pause at once pauses", [&] { audio->PauseBackgroundMusic(false); }, false,
+         AudioManager::kMusicVolume},
+        {"a stop stops", [&] { audio->StopBackgroundMusic(); }, false, AudioManager::kMusicVolume},
         {"the channel volume changed meanwhile is restored", [&] { audio->SetBackgroundVolume(0.5f); }, false,
          0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        audio->SetBackgroundVolume(0.9f);
+        audio->SetBackgroundVolume(AudioManager::kMusicVolume);
         audio->PlayBackgroundMusic(Clip("music", 10), true, 1);
         audio->PauseBackgroundMusic(true);
         Frames(60);

@@ -96,3 +96,79 @@ std::string SeamFault(const std::vector<float>& x, int channels, int sampleRate)
         return Format("%.1f dBFS near the join, quieter than 99%% of the loop (%.1f dBFS)", nearJoin, quiet);
     return "";
 }
+
+namespace {
+
+// One biquad section, direct form I, in double precision.
+struct Biquad {
+    double b0, b1, b2, a1, a2;  // normalised by a0
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double Run(double x) {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// The two stages of the K-weighting at any sample rate, designed from the stages' analogue
+// definitions (pole frequency, Q and gain of each) by the bilinear transform with K = tan(pi f0 / rate).
+Biquad HighShelf(int rate) {
+    const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+    const double k = std::tan(3.14159265358979323846 * f0 / rate);
+    const double vh = std::pow(10.0, gainDb / 20.0), vb = std::pow(vh, 0.4996667741545416);
+    const double a0 = 1.0 + k / q + k * k;
+    return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+            2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+Biquad HighPass(int rate) {
+    const double f0 = 38.13547087602444, q = 0.5003270373238773;
+    const double k = std::tan(3.14159265358979323846 * f0 / rate);
+    const double a0 = 1.0 + k / q + k * k;
+    return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
+double BlockLufs(double summedMeanSquare) {
+    return -0.691 + 10.0 * std::log10(std::max(summedMeanSquare, 1e-20));
+}
+
+}  // namespace
+
+Loudness MeasureLoudness(const std::vector<float>& samples, int channels, int sampleRate) {
+    const size_t ch = static_cast<size_t>(std::max(channels, 1));
+    const size_t frames = samples.size() / ch;
+    // Each channel's K-weighted energy per frame, summed over the channels (all weighted 1).
+    std::vector<double> energy(frames, 0.0);
+    for (size_t c = 0; c < ch; ++c) {
+        Biquad shelf = HighShelf(sampleRate), pass = HighPass(sampleRate);
+        for (size_t i = 0; i < frames; ++i) {
+            const double y = pass.Run(shelf.Run(samples[i * ch + c]));
+            energy[i] += y * y;
+        }
+    }
+    const size_t block = std::min(frames, static_cast<size_t>(sampleRate) * 4 / 10);
+    const size_t hop = std::max<size_t>(1, static_cast<size_t>(sampleRate) / 10);
+    std::vector<double> blocks;  // summed mean squares
+    if (block > 0) {
+        std::vector<double> prefix(frames + 1, 0.0);
+        for (size_t i = 0; i < frames; ++i) prefix[i + 1] = prefix[i] + energy[i];
+        for (size_t at = 0; at + block <= frames; at += hop)
+            blocks.push_back((prefix[at + block] - prefix[at]) / static_cast<double>(block));
+    }
+    Loudness out{BlockLufs(0.0), BlockLufs(0.0)};
+    if (blocks.empty()) return out;
+    out.loudestBlock = BlockLufs(*std::max_element(blocks.begin(), blocks.end()));
+    // BS.1770's two gates: the blocks above -70, then those within 10 LU of their mean.
+    auto meanOver = [&](double gate) {
+        double sum = 0.0;
+        size_t n = 0;
+        for (double b : blocks)
+            if (BlockLufs(b) > gate) sum += b, ++n;
+        return n ? sum / static_cast<double>(n) : 0.0;
+    };
+    const double ungated = meanOver(-70.0);
+    out.integrated = BlockLufs(meanOver(std::max(-70.0, BlockLufs(ungated) - 10.0)));
+    return out;
+}

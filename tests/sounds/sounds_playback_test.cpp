@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "resources/resource_fixture.h"
 #include "resources/resource_manager.h"
 #include "shipped_sounds.h"
+#include "sound_levels.h"
 
 using namespace cubefill;
 
@@ -149,6 +152,69 @@ TEST_F(SoundsPlaybackTest, EffectsStandOutOverTheMusicWithoutClipping) {
     }
 }
 
+// The mix a player hears: each effect, played as the game plays it (the single channel at its volume),
+// at least 12 dB louder than the music played as the game plays it (the looping background channel at
+// its volume), both taken from what OpenAL mixes. The effect's loudness is its loudest 400 ms, the
+// music's its integrated loudness over the whole loop, both K-weighted (LUFS-like).
+constexpr double kEffectsOverMusicDb = 12.0;
+
+TEST_F(SoundsPlaybackTest, EveryEffectIsAtLeast12DbLouderThanTheMusic) {
+    AudioClip* music = Clip(kMusic);
+    ASSERT_NE(music, nullptr);
+    audio->PlayBackgroundMusic(music, true, 1.0f);
+    const std::vector<float> loop = Render(static_cast<size_t>(music->FrameCount()));
+    const Loudness musicLoudness = MeasureLoudness(loop, 2, kRate);
+    audio->StopBackgroundMusic();
+    world.RunFrames(1);
+    Render(kRate / 10);
+    std::printf("music (volume %.2f): integrated %.1f LUFS, loudest 400 ms %.1f LUFS\n",
+                audio->BackgroundVolume(), musicLoudness.integrated, musicLoudness.loudestBlock);
+    ASSERT_GT(musicLoudness.integrated, -60.0) << "the music was not heard";
+
+    for (const char* key : kEffects) {
+        SCOPED_TRACE(key);
+        AudioClip* clip = Clip(key);
+        ASSERT_NE(clip, nullptr);
+        audio->PlayUIAudio(key);
+        const std::vector<float> out = Render(static_cast<size_t>(clip->FrameCount()) + kRate / 2);
+        world.RunFrames(1);
+        const double effect = MeasureLoudness(out, 2, kRate).loudestBlock;
+        std::printf("%-28s loudest 400 ms %.1f LUFS, %.1f dB over the music\n", key, effect,
+                    effect - musicLoudness.integrated);
+        EXPECT_GE(effect - musicLoudness.integrated, kEffectsOverMusicDb);
+    }
+}
+
+// The loudness measure itself: a full-scale 997 Hz sine in one channel is -3.0 LUFS (the standard's
+// reference), in both channels 0.0; 20 dB quieter is 20 less. Silence after a sound is gated out of the
+// integrated loudness; a 100 ms sound alone is one block of its own length, and followed by silence its
+// 400 ms block holds a quarter of the energy (6 dB less).
+TEST(LoudnessMeasure, MatchesTheReferenceSineAndGatesSilence) {
+    auto sine = [](double amplitude, size_t frames, bool both) {
+        std::vector<float> out(frames * 2, 0.0f);
+        for (size_t i = 0; i < frames; ++i) {
+            const float v = static_cast<float>(
+                amplitude * std::sin(2 * std::numbers::pi * 997.0 * static_cast<double>(i) / kRate));
+            out[i * 2] = v;
+            out[i * 2 + 1] = both ? v : 0.0f;
+        }
+        return out;
+    };
+    EXPECT_NEAR(MeasureLoudness(sine(1.0, kRate * 2, false), 2, kRate).integrated, -3.01, 0.1);
+    EXPECT_NEAR(MeasureLoudness(sine(1.0, kRate * 2, true), 2, kRate).integrated, 0.0, 0.1);
+    EXPECT_NEAR(MeasureLoudness(sine(0.1, kRate * 2, true), 2, kRate).loudestBlock, -20.0, 0.1);
+    std::vector<float> blip = sine(0.1, kRate / 10, true);
+    EXPECT_NEAR(MeasureLoudness(blip, 2, kRate).loudestBlock, -20.0, 0.2);
+    std::vector<float> withSilence = sine(0.1, kRate * 2, true);
+    withSilence.resize(withSilence.size() + kRate * 2 * 2, 0.0f);
+    // The blocks across the sound's end hold part of it (-1.2, -3 and -6 dB) and count; ungated, the
+    // four seconds of silence would make it 4.8 dB less.
+    EXPECT_NEAR(MeasureLoudness(withSilence, 2, kRate).integrated, -20.3, 0.2) << "silence counted";
+    blip.resize(blip.size() + kRate * 2, 0.0f);
+    EXPECT_NEAR(MeasureLoudness(blip, 2, kRate).loudestBlock, -20.0 - 10 * std::log10(4.0), 0.3)
+        << "a 100 ms sound in a 400 ms block";
+}
+
 TEST_F(SoundsPlaybackTest, TheMusicPlaysOnOverItsLoopPointWithoutAGap) {
     AudioClip* music = Clip(kMusic);
     ASSERT_NE(music, nullptr);
@@ -174,7 +240,7 @@ TEST_F(SoundsPlaybackTest, TheMusicPlaysOnOverItsLoopPointWithoutAGap) {
         const double det = ll * rr - lr * lr;
         ASSERT_GT(det, 0.0);
         const double a = (hl * rr - hr * lr) / det, b = (hr * ll - hl * lr) / det;
-        EXPECT_GT(a + b, 0.5) << "the music is heard at about its channel volume";
+        EXPECT_NEAR(a + b, audio->BackgroundVolume(), 0.05) << "the music is heard at its channel volume";
 
         const size_t from = loop - kRate / 10, frames = kRate / 5;  // 100 ms either side of the loop point
         const std::vector<double> across = Channel(out, ear, from, frames);
