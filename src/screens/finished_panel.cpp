@@ -97,6 +97,7 @@ void FinishedPanel::OnEnter() {
         if (auto* text = title->GetComponent<engine::Text>())
             text->text = "LEVEL " + std::to_string(mPlayerData->levelId) + " COMPLETE!";
     stage = 0;
+    touring_ = false;
     ShowEndOfCatalogue(FinishedEveryPicture());
     UpdateContent();
     OnTapBtnClick();
@@ -154,9 +155,14 @@ void FinishedPanel::Fly() {
         UIManager* ui = UIManager::Instance();
         return p.openings_ == opening && ui && ui->IsShown(PanelName);
     };
-    After(this, 1.0, [stillOpen](FinishedPanel& p) {
+    After(this, 1.0, [stillOpen, opening](FinishedPanel& p) {
         if (!stillOpen(p)) return;
         SetShown(p.btn_Next.Get(), true);
+        // Every picture finished: the whole showcase passes by, hall after hall.
+        if (p.FinishedEveryPicture()) {
+            p.touring_ = true;
+            p.ScheduleTourStep(opening);
+        }
         const int levelId = p.mPlayerData->levelId;
         if (levelId <= 9 && levelId % 3 == 0)
             After(&p, 0.5, [stillOpen](FinishedPanel& q) {
@@ -165,7 +171,17 @@ void FinishedPanel::Fly() {
     });
 }
 
+void FinishedPanel::ScheduleTourStep(int opening) {
+    After(this, kTourSeconds, [opening](FinishedPanel& p) {
+        UIManager* ui = UIManager::Instance();
+        if (!p.touring_ || p.openings_ != opening || !ui || !ui->IsShown(PanelName)) return;
+        EventCenter::Broadcast("OnPage", false);
+        p.ScheduleTourStep(opening);
+    });
+}
+
 void FinishedPanel::OnNextBtnClick() {
+    touring_ = false;
     SDKFacade::Instance()->StatisticsEvent("Level_Next", "Value",
                                            SDKFacade::LevelIDConvertToNum(mPlayerData->levelId));
     const bool finishedAll = FinishedEveryPicture();
@@ -179,12 +195,14 @@ void FinishedPanel::OnNextBtnClick() {
 }
 
 void FinishedPanel::OnClickLeftPage() {
+    touring_ = false;  // the player turns the pages now
     GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
     EventCenter::Broadcast("OnPage", true);
 }
 
 void FinishedPanel::OnClickRightPage() {
+    touring_ = false;
     GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
     EventCenter::Broadcast("OnPage", false);

@@ -18,7 +18,8 @@ struct PlayerData;
 
 // The level-complete screen: an interstitial first where the ads allow one, then the finished picture
 // flies onto the showcase; a second later the next-level button shows, and the page buttons turn the
-// showcase. Levels 3, 6 and 9 ask for a review half a second after that.
+// showcase. Levels 3, 6 and 9 ask for a review half a second after that. After the catalogue's last
+// level the showcase then turns through every hall by itself until a page button is tapped.
 class FinishedPanel : public BasePanel {
   public:
     // The panel manager reads the settings as soon as the template is instantiated, before the
@@ -45,6 +46,12 @@ class FinishedPanel : public BasePanel {
     // its button plays again from the first hall instead of going on to the next level number.
     bool FinishedEveryPicture() const;
 
+    // On the end-of-catalogue screen the showcase turns a hall this often by itself, round every hall,
+    // from a second after the fly-in until the player turns a page or leaves the screen.
+    static constexpr double kTourSeconds = 2.5;
+    // The showcase is turning by itself.
+    bool Touring() const { return touring_; }
+
     static constexpr const char* kEveryPictureTitle = "EVERY PICTURE FINISHED!";
     static constexpr const char* kNextLabel = "NEXT LEVEL";
     static constexpr const char* kReplayLabel = "PLAY AGAIN";
@@ -65,8 +72,12 @@ class FinishedPanel : public BasePanel {
         int id = 0;
     };
     std::vector<ButtonHook> buttonHooks_;
+    // The next turn of the tour, kTourSeconds from now, if this opening is still on screen then.
+    void ScheduleTourStep(int opening);
+
     // Raised by every OnEnter: a delayed step of an earlier opening finds it changed.
     int openings_ = 0;
+    bool touring_ = false;
 };
 
 }  // namespace cubefill

@@ -11,6 +11,7 @@
 #include "screens/board_panel.h"
 #include "screens/finished_panel.h"
 #include "screens_fixture.h"
+#include "showcase/display_stand.h"
 
 using namespace cubefill;
 
@@ -168,6 +169,67 @@ TEST_F(FinishedPanelTest, TheLastLevelEndsTheCatalogueAndReplaysFromTheFirstHall
     UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
     EXPECT_EQ(title(PanelOf<FinishedPanel>(FinishedPanel::PanelName)), "LEVEL 1 COMPLETE!");
 }
+
+// The end-of-catalogue screen shows the whole showcase: from a second after the fly-in (when PLAY AGAIN
+// shows) it turns a hall every 2.5 s, at the frame that falls due and not one before, through every
+// hall and round again; a tap on a page arrow hands the pages to the player. An ordinary level's
+// screen keeps its hall.
+class ShowcaseTourTest : public FinishedPanelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShowcaseTourTest, TheEndOfTheCatalogueTurnsThroughEveryHallUntilThePlayerTurnsAPage) {
+    const bool last = GetParam();
+    Boot(PlayerData{});
+    NoAds();
+    Frames(121);
+    const int n = LevelManager::Instance()->LevelCount();
+    const int halls = static_cast<int>(LevelManager::Instance()->GetAllBoothPrefabName().size());
+    ASSERT_GT(halls, 2);
+    Root()->GetPlayerData().levelId = last ? n : n - 1;
+    UIManager::Instance()->ShowPanel(FinishedPanel::PanelName);
+    FinishedPanel* panel = PanelOf<FinishedPanel>(FinishedPanel::PanelName);
+    ASSERT_NE(panel, nullptr);
+    DisplayStand* stand = DisplayStand::Instance();
+    auto now = [&] { return world.GetClock().GameTime(); };
+    ASSERT_TRUE(RunUntil([&] { return Shown(panel->btn_Next.Get()); }, 120));
+    const double shownAt = now();
+    const int first = stand->currentIndex;
+    if (!last) {
+        Frames(static_cast<int>(3 * FinishedPanel::kTourSeconds * 60));
+        EXPECT_EQ(stand->currentIndex, first) << "an ordinary level's showcase turned by itself";
+        EXPECT_FALSE(panel->Touring());
+        return;
+    }
+    EXPECT_TRUE(panel->Touring());
+    std::vector<int> seen{first};
+    double due = shownAt;
+    for (int turn = 1; turn <= halls; ++turn) {
+        SCOPED_TRACE(turn);
+        due += FinishedPanel::kTourSeconds;
+        const int before = stand->currentIndex;
+        ASSERT_TRUE(RunUntil([&] { return stand->currentIndex != before; }, 4 * 60));
+        EXPECT_GE(now() - due, -1e-6) << "turned a frame early or more";
+        EXPECT_LT(now() - due, 1.0 / 60.0 + 1e-6) << "turned a frame late or more";
+        EXPECT_EQ(stand->currentIndex, (before + 1) % halls) << "not the next hall";
+        seen.push_back(stand->currentIndex);
+        due = now();
+    }
+    EXPECT_EQ(seen.back(), first) << "round every hall and back to the last one";
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(static_cast<int>(seen.size()), halls) << "a hall was left out";
+
+    // The player turns a page: one hall back, and the tour stops.
+    Frames(40);  // the last turn's slide is over
+    const int before = stand->currentIndex;
+    TapUI(panel->btn_Left->GetNode());
+    EXPECT_EQ(stand->currentIndex, (before + halls - 1) % halls);
+    EXPECT_FALSE(panel->Touring());
+    Frames(static_cast<int>(2 * FinishedPanel::kTourSeconds * 60));
+    EXPECT_EQ(stand->currentIndex, (before + halls - 1) % halls) << "the tour went on";
+}
+
+INSTANTIATE_TEST_SUITE_P(LastAndBeforeLast, ShowcaseTourTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "LastLevel" : "LevelBeforeTheLast"; });
 
 // NEXT LEVEL tapped as soon as it shows on a review level: the review prompt belongs to the
 // level-complete screen and does not open over the next level, then or later.
