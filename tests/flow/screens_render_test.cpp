@@ -1,6 +1,7 @@
 // The game's screens drawn offscreen at 540 x 960 from the real data, at the moments a player sees
 // them: loading, the first level's guide hand, the settings fold-out mid-play, the sparks of a settled
-// block and the confetti of a cleared wave, praise between waves and the level-complete screen. Each picture
+// block and the confetti of a cleared wave, praise between waves, the level-complete screen, and the
+// end of the catalogue: tapped through to its screen, the showcase turning by itself. Each picture
 // is written to the screenshot folder, and each is checked for what must be visible: inside the screen, clear
 // of the banner strip and (for the HUD) of the tray.
 #include <gtest/gtest.h>
@@ -11,17 +12,23 @@
 #include <string>
 
 #include "ads/ad_overlay.h"
+#include "ads/sdk_facade.h"
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "engine/camera/camera.h"
 #include "engine/render/particles.h"
+#include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
+#include "leveldata/level_manager.h"
+#include "screens/finished_panel.h"
+#include "showcase/display_stand.h"
 #include "support/game_fixture.h"
 #include "support/offscreen.h"
+#include "ui/ui_manager.h"
 
 using namespace cubefill;
 
@@ -326,6 +333,48 @@ TEST_F(ScreensRenderTest, LevelCompleteScreen) {
     ExpectVisible("btn_Next");
     ExpectVisible("CompleteTitle");
     Shoot("level_complete.png");
+}
+
+// The last level ended and a tap half a second later: the complete screen is up in the next picture,
+// over the showcase; it then turns to another hall by itself, and the showcase's part of the screen
+// shows something else (the hall's models and colours), while the title and the button stay.
+TEST_F(ScreensRenderTest, TheEndOfTheCatalogueIsTappedToAndTurnsTheShowcase) {
+    constexpr int kLastLevel = 160;  // the catalogue's size is known only once the game has booted
+    Start(kLastLevel);
+    // No interstitial before the fly-in: the screen itself is what is looked at.
+    LocalAdNetworkConfig config = SDKFacade::Instance()->AdNetwork().Config();
+    config.InterstitialsOn = false;
+    SDKFacade::Instance()->AdNetwork().SetConfig(config);
+    TapStart();
+    ASSERT_EQ(LevelManager::Instance()->LevelCount(), kLastLevel) << "start this test on the last level";
+    Frames(30);
+    Game()->GameEnd();  // as the development key does: the tray's blocks stay where they are
+    Frames(30);
+    world.GetInput().QueuePointerDown({kWidth * 0.5f, kHeight * 0.5f});
+    Frames(1);
+    ASSERT_TRUE(UIManager::Instance()->IsShown(FinishedPanel::PanelName));
+    world.GetInput().QueuePointerUp({kWidth * 0.5f, kHeight * 0.5f});
+    Shoot("catalogue_end_tapped.png");
+    ExpectVisible("CompleteTitle", false);
+    EXPECT_EQ(Named("CompleteTitle")->GetComponent<engine::Text>()->text, FinishedPanel::kEveryPictureTitle);
+
+    auto* panel = dynamic_cast<FinishedPanel*>(UIManager::Instance()->CachedPanel(FinishedPanel::PanelName));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return panel->btn_Next->GetNode()->ActiveInHierarchy(); }, 3 * 60));
+    const int hall = DisplayStand::Instance()->currentIndex;
+    Frames(30);
+    Shoot("catalogue_end_hall_a.png");
+    const engine::Image8 before = view_.Capture();
+    ASSERT_TRUE(RunUntil([&] { return DisplayStand::Instance()->currentIndex != hall; }, 4 * 60));
+    Frames(40);  // the slide is over
+    Shoot("catalogue_end_hall_b.png");
+    const engine::Image8 after = view_.Capture();
+    ExpectVisible("btn_Next", false);
+    // Between the title and the button: the showcase.
+    const ScreenRect title = RectOf(Named("CompleteTitle")), next = RectOf(Named("btn_Next"));
+    const Changed changed = Compare(before, after, {0.0f, next.y1, static_cast<float>(kWidth), title.y0});
+    const float area = kWidth * (title.y0 - next.y1);
+    EXPECT_GT(changed.inside, area * 0.05f) << "the showcase looks the same after turning";
 }
 
 }  // namespace
