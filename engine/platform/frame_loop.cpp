@@ -20,12 +20,18 @@ double SecondsSince(SteadyClock::time_point t) {
 }  // namespace
 
 FrameWait NextFrameWait(const FrameLoopOptions& options, bool paced, double interval, bool still,
-                        double secondsUntilWake, double frameSeconds) {
+                        double secondsUntilWake, double frameSeconds, double secondsUntilChange) {
     if (!paced) return {};
     if (still && options.sleepWhenStill) {
         double wait = std::max(options.longestSleep, 0.0);
         if (secondsUntilWake >= 0.0) wait = std::min(wait, secondsUntilWake);
         return {FrameWait::Kind::WaitForEvent, wait};
+    }
+    if (!still && options.sleepWhenStill && secondsUntilChange > interval) {
+        double until = std::min(secondsUntilChange, std::max(options.longestSleep, interval));
+        if (secondsUntilWake >= 0.0) until = std::min(until, std::max(secondsUntilWake, interval));
+        const double wait = until - frameSeconds;
+        if (wait > 0.0 && until > interval) return {FrameWait::Kind::WaitForEvent, wait};
     }
     const double left = interval - frameSeconds;
     if (left <= 0.0) return {};
@@ -45,8 +51,9 @@ FrameLoopStats RunFrameLoop(World& world, Window& window, const FrameLoopOptions
         ++stats.frames;
         if (options.frames > 0 && stats.frames >= options.frames) break;
         if (world.IsStill()) ++stats.stillFrames;
-        const FrameWait wait = NextFrameWait(options, paced, interval, world.IsStill(),
-                                             world.SecondsUntilWake(), SecondsSince(frameStart));
+        const FrameWait wait =
+            NextFrameWait(options, paced, interval, world.IsStill(), world.SecondsUntilWake(),
+                          SecondsSince(frameStart), world.SecondsUntilVisibleChange());
         if (wait.kind == FrameWait::Kind::WaitForEvent) {
             ++stats.sleeps;
             window.WaitForEvent(wait.seconds);

@@ -37,9 +37,11 @@ struct FrameWait {
 // The wait after a frame that took frameSeconds. Unpaced loops never wait. A still world waits for an
 // event up to secondsUntilWake (negative: none asked for) or options.longestSleep, whichever is sooner;
 // a running one sleeps out the refresh interval (nothing when the frame already used it up, as a swap
-// that waits for the display does).
+// that waits for the display does). One that only animates, with no visible step due for
+// secondsUntilChange (World::SecondsUntilVisibleChange; negative: not known), waits for an event up to
+// that, the next wake or the longest sleep, counted from the frame's start, never less than the interval.
 FrameWait NextFrameWait(const FrameLoopOptions& options, bool paced, double interval, bool still,
-                        double secondsUntilWake, double frameSeconds);
+                        double secondsUntilWake, double frameSeconds, double secondsUntilChange = -1.0);
 
 // How the frames of a run went.
 struct FrameLoopStats {

@@ -162,7 +162,10 @@ void World::UnloadScene() {
 
 void World::Step() {
     keepRunning_ = false;
+    keepAnimating_ = false;
     wakeRequest_ = -1.0;
+    visibleRequest_ = -1.0;
+    quietRequest_ = -1.0;
     input_.BeginFrame();
     clock_.BeginFrame();
     RunStarts();
@@ -184,7 +187,9 @@ void World::Step() {
     redraw_ = false;
     RunSystems(FramePhase::Render);
     // What the render phase itself changed (a layout settling) is drawn next frame.
-    still_ = !drawing_ && !keepRunning_ && !redraw_;
+    still_ = !drawing_ && !keepRunning_ && !keepAnimating_ && !redraw_;
+    // Only animating (or drawing what changed): the next frame may wait for the next visible step.
+    visibleIn_ = still_ || keepRunning_ || redraw_ ? -1.0 : std::max(visibleRequest_, quietRequest_);
     drawing_ = false;
     wakeIn_ = wakeRequest_;
 }
@@ -201,6 +206,16 @@ uint64_t World::VisualHash() const {
 void World::WakeIn(double seconds) {
     if (!(seconds >= 0.0)) seconds = 0.0;  // NaN and the past mean now
     if (wakeRequest_ < 0.0 || seconds < wakeRequest_) wakeRequest_ = seconds;
+}
+
+void World::NextVisibleChangeIn(double seconds) {
+    if (!(seconds >= 0.0)) seconds = 0.0;
+    if (visibleRequest_ < 0.0 || seconds < visibleRequest_) visibleRequest_ = seconds;
+}
+
+void World::NoVisibleChangeBefore(double seconds) {
+    if (!(seconds >= 0.0)) seconds = 0.0;
+    if (quietRequest_ < 0.0 || seconds < quietRequest_) quietRequest_ = seconds;
 }
 
 void World::RunFrames(int count) {

@@ -145,6 +145,19 @@ class World {
     // Something runs on its own this frame (a live tween, particles, a routine): the next frame is
     // needed even without input. Systems and components say so every frame they need it.
     void KeepRunning() { keepRunning_ = true; }
+    // Weaker than KeepRunning: the next frame is needed only for what it shows (a tween moving a node).
+    // Such frames may come as slowly as the picture changes visibly: see NextVisibleChangeIn.
+    void KeepAnimating() { keepAnimating_ = true; }
+    // Said by the render phase: of what this frame changed, nothing shows a visible step (a pixel, a
+    // colour level) before `seconds` of real time. The earliest of a frame wins.
+    void NextVisibleChangeIn(double seconds);
+    // Said by what animates in steps (a stepped timeline) when all that animates does: nothing changes
+    // before `seconds`, whatever the render phase foresees from the last step's pace.
+    void NoVisibleChangeBefore(double seconds);
+    // After a frame that is not still: how long the next frame may wait (for input, at most) because
+    // all that runs only animates and nothing shows a visible step sooner; negative when the next
+    // frame is wanted at the display's rate (something called KeepRunning, or no time was said).
+    double SecondsUntilVisibleChange() const { return visibleIn_; }
     // Something is due in `seconds` of real time (a timer): a loop that sleeps wakes by then. Asked
     // again every frame; the earliest wins.
     void WakeIn(double seconds);
@@ -204,7 +217,11 @@ class World {
     bool redraw_ = true;    // nothing has been shown yet
     bool drawing_ = false;  // the render phase of a frame that changed
     bool keepRunning_ = false;
+    bool keepAnimating_ = false;
     bool still_ = false;
+    double visibleIn_ = -1.0;
+    double visibleRequest_ = -1.0;
+    double quietRequest_ = -1.0;
     double wakeIn_ = -1.0;
     double wakeRequest_ = -1.0;
 };

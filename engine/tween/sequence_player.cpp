@@ -1,6 +1,7 @@
 // Sequences: building the timeline and moving its playhead.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/core/log.h"
@@ -100,6 +101,15 @@ bool TweenManager::StepSequence(uint32_t index, uint32_t generation) {
     if (s.paused) return true;
     double dt = s.unscaled ? unscaledDeltaTime_ : deltaTime_;
     if (!s.seen) dt = 0;  // the first phase only starts the timeline
+    if (s.frameRate > 0.0f && s.seen) {
+        // Whole steps only; the rest waits for the next frame. A frame that comes a little early (the
+        // loop woke for this step) takes it.
+        const double step = 1.0 / s.frameRate;
+        s.unstepped += dt;
+        dt = std::floor(s.unstepped / step + 0.1) * step;
+        s.unstepped = std::max(0.0, s.unstepped - dt);
+        if (dt <= 0.0) return true;
+    }
     AdvanceSequence(index, dt);
     return s.alive && s.generation == generation;
 }

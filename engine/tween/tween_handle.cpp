@@ -156,6 +156,11 @@ SequenceHandle& SequenceHandle::SetLoops(int loops, LoopType type) {
     return *this;
 }
 
+SequenceHandle& SequenceHandle::SetFrameRate(float perSecond) {
+    if (auto* s = Slot()) s->frameRate = perSecond > 0.0f ? perSecond : 0.0f;
+    return *this;
+}
+
 SequenceHandle& SequenceHandle::OnComplete(std::function<void()> callback) {
     if (auto* s = Slot()) s->onComplete = std::move(callback);
     return *this;

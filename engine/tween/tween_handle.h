@@ -88,6 +88,10 @@ class SequenceHandle {
     // Runs after the completions of the last loop's inner tweens.
     SequenceHandle& OnComplete(std::function<void()> callback);
     SequenceHandle& SetUnscaledTime(bool unscaled);
+    // Moves the timeline on in steps of 1 / perSecond seconds (its values change that often, and the
+    // loop can sleep between steps); 0, the default, moves it every frame. For motion that needs no
+    // more, such as a hand showing a gesture.
+    SequenceHandle& SetFrameRate(float perSecond);
 
     void Pause();
     void Play();

@@ -156,6 +156,7 @@ SequenceSlot* TweenManager::SequenceAt(const SequenceHandle& h) {
 }
 
 void TweenManager::AddRunner(Runner r) {
+    fresh_ = true;
     // Killed runners stay listed until the next tween phase; drop them rather than grow the list.
     if (runners_.size() == runners_.capacity() && depth_ == 0) {
         std::erase_if(runners_, [&](const Runner& e) {
@@ -232,42 +233,116 @@ void TweenManager::Tick(World& world) {
     std::erase_if(runners_, [](const Runner& e) { return e.index == kNoIndex; });
     ReleasePending();
     // A tween in its delay or paused changes nothing yet, but its frames must keep coming; what it
-    // moves asks for the redraw through the setters it writes.
-    for (const Runner& r : runners_)
-        if (RunnerNeedsFrames(r)) {
-            world.KeepRunning();
-            break;
+    // moves asks for the redraw through the setters it writes. Tweens of nodes only animate: their
+    // frames may come as slowly as the picture changes visibly, so the manager wakes the loop at every
+    // point where a motion starts, ends or turns (and runs the frame after one at the display's rate,
+    // so the speed the render phase reads is the new motion's).
+    bool animating = false, running = fresh_, stepped = true;
+    for (const Runner& r : runners_) {
+        const Frames need = RunnerFrames(r);
+        animating = animating || need == Frames::Animating;
+        running = running || need == Frames::Running;
+        if (need != Frames::None && !(r.sequence && sequences_[r.index].frameRate > 0.0f)) stepped = false;
+    }
+    const double elapsed = world.GetClock().UnscaledDeltaTime();
+    if (nextTurn_ >= 0.0 && elapsed >= nextTurn_ - tween_detail::kTimeEpsilon) running = true;
+    fresh_ = false;
+    nextTurn_ = -1.0;
+    if (!running && !animating) return;
+    const float scale = world.GetClock().TimeScale();
+    double nextStep = -1.0;
+    for (const Runner& r : runners_) {
+        const bool scaled = r.sequence ? !sequences_[r.index].unscaled : !tweens_[r.index].unscaled;
+        if (scaled && !(scale > 0.0f)) continue;
+        const double real = scaled ? scale : 1.0;
+        if (r.sequence && sequences_[r.index].frameRate > 0.0f) {
+            // A stepped timeline changes nothing between its steps: the loop wakes for each one.
+            const SequenceSlot& s = sequences_[r.index];
+            if (!s.alive || s.paused) continue;
+            const double step = std::max(0.0, 1.0 / s.frameRate - s.unstepped) / real;
+            world.WakeIn(step);
+            if (nextStep < 0.0 || step < nextStep) nextStep = step;
+            continue;
         }
+        const double turn = r.sequence ? NextTurn(sequences_[r.index]) : NextTurn(tweens_[r.index]);
+        if (turn < 0.0) continue;
+        if (nextTurn_ < 0.0 || turn / real < nextTurn_) nextTurn_ = turn / real;
+    }
+    if (nextTurn_ >= 0.0) world.WakeIn(nextTurn_);
+    if (stepped && nextStep >= 0.0) world.NoVisibleChangeBefore(nextStep);
+    if (running)
+        world.KeepRunning();
+    else
+        world.KeepAnimating();
+}
+
+double TweenManager::NextTurn(const tween_detail::TweenSlot& t) const {
+    if (!t.alive || t.paused || t.sequence != kNoIndex) return -1.0;
+    if (t.delayLeft > 0) return t.delayLeft;
+    if (t.duration <= kTimeEpsilon) return -1.0;
+    return std::max(0.0f, t.duration - t.loopTime);
+}
+
+double TweenManager::NextTurn(const tween_detail::SequenceSlot& s) const {
+    if (!s.alive || s.paused) return -1.0;
+    // The times on the timeline where an item starts or ends (or one of its loops does), and its ends.
+    double best = -1.0;
+    auto consider = [&](double at) {
+        const double gap = s.forward ? at - s.pos : s.pos - at;
+        if (gap > kTimeEpsilon && (best < 0.0 || gap < best)) best = gap;
+    };
+    consider(0.0);
+    consider(s.duration);
+    for (const tween_detail::SequenceItem& item : s.items) {
+        consider(item.at);
+        if (item.tween == kNoIndex) continue;
+        const TweenSlot& t = tweens_[item.tween];
+        if (!t.alive || t.generation != item.generation) continue;
+        const double start = item.at + t.delay;
+        consider(start);
+        if (t.duration <= kTimeEpsilon) continue;
+        const int loops = std::clamp(t.loops, 1, 64);
+        for (int k = 1; k <= loops; ++k) consider(start + k * static_cast<double>(t.duration));
+    }
+    return best;
 }
 
 namespace {
 
-bool TweenNeedsFrames(const tween_detail::TweenSlot& t) {
+// What frames a tween needs: every one at the display's rate (Running), those that show a visible
+// step (Animating: a node's motion), or none yet.
+TweenManager::Frames TweenFrames(const tween_detail::TweenSlot& t) {
     using tween_detail::TweenKind;
-    if (t.onComplete) return true;
+    using Frames = TweenManager::Frames;
     switch (t.kind) {
         case TweenKind::Volume:
         case TweenKind::Float:
         case TweenKind::Vec3:
         case TweenKind::Vec4:
-            return true;  // what they drive is not a node the world can see
+            return Frames::Running;  // what they drive is not a node the world can see
         default:
             break;
     }
     const Node* node = t.target.Get();
-    // A gone target ends the tween in the next frame, which should come.
-    return !node || node->ActiveInHierarchy();
+    // A gone target ends the tween in the next frame, which should come. A completion is called at the
+    // tween's end, which wakes the loop.
+    if (!node) return Frames::Running;
+    return node->ActiveInHierarchy() || t.onComplete ? Frames::Animating : Frames::None;
 }
 
 }  // namespace
 
-bool TweenManager::RunnerNeedsFrames(const Runner& r) const {
-    if (!r.sequence) return TweenNeedsFrames(tweens_[r.index]);
+TweenManager::Frames TweenManager::RunnerFrames(const Runner& r) const {
+    if (!r.sequence) return TweenFrames(tweens_[r.index]);
     const tween_detail::SequenceSlot& s = sequences_[r.index];
-    if (s.onComplete) return true;
-    for (const tween_detail::SequenceItem& item : s.items)
-        if (item.tween == tween_detail::kNoIndex || TweenNeedsFrames(tweens_[item.tween])) return true;
-    return false;
+    Frames need = s.onComplete ? Frames::Animating : Frames::None;
+    for (const tween_detail::SequenceItem& item : s.items) {
+        const Frames inner =
+            item.tween == tween_detail::kNoIndex ? Frames::Animating : TweenFrames(tweens_[item.tween]);
+        if (inner == Frames::Running) return inner;
+        if (inner == Frames::Animating) need = inner;
+    }
+    return need;
 }
 
 bool TweenManager::StepTween(uint32_t index, uint32_t generation) {

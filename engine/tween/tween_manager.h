@@ -35,6 +35,7 @@ class TweenManager final : public FrameSystem {
     static TweenManager* Find(const World& world);
 
     World& GetWorld() const { return world_; }
+    enum class Frames { None, Animating, Running };
     void Tick(World& world) override;
 
     // Pre-allocates records for that many tweens and sequences; more still work, allocating as they come.
@@ -83,9 +84,14 @@ class TweenManager final : public FrameSystem {
     tween_detail::TweenSlot* InnerAt(const tween_detail::SequenceItem& item);
     int ExtraIncrements(const tween_detail::SequenceSlot& s, const tween_detail::TweenSlot& t) const;
 
-    // Whether what a runner does shows or matters before the frame after next: anything but tweens of
-    // nodes that are not drawn (an endless pulse on a hidden label), with nothing to call back.
-    bool RunnerNeedsFrames(const Runner& r) const;
+    // What frames a runner needs: none for tweens of nodes that are not drawn (an endless pulse on a
+    // hidden label) with nothing to call back; those showing a visible step for tweens of nodes; every
+    // one for what the world cannot see (values, volumes).
+    Frames RunnerFrames(const Runner& r) const;
+    // Seconds of the runner's own time until it next starts, ends or turns a motion (a tween's end or
+    // a loop's, an item of a sequence starting or ending); negative for none.
+    double NextTurn(const tween_detail::TweenSlot& t) const;
+    double NextTurn(const tween_detail::SequenceSlot& s) const;
 
     void MarkTweenDead(uint32_t index);
     void MarkSequenceDead(uint32_t index);
@@ -105,6 +111,8 @@ class TweenManager final : public FrameSystem {
     std::vector<Runner> pending_;  // killed, awaiting recycling
     int depth_ = 0;                // > 0 while the tween phase or a callback runs
     bool ticking_ = false;
+    bool fresh_ = false;      // a runner was added since the last tween phase
+    double nextTurn_ = -1.0;  // real seconds from the last tween phase to the next turn of a motion
     int liveTweens_ = 0;
     int liveSequences_ = 0;
     float deltaTime_ = 0;

@@ -105,8 +105,10 @@ struct SequenceSlot {
     int loop = 0;       // loops completed
     int increment = 0;  // Incremental loops: how many times the timeline's change has been added
     float duration = 0;
-    float lastStart = 0;  // where Join places a tween
-    float pos = 0;        // playhead within the current loop
+    float lastStart = 0;   // where Join places a tween
+    float pos = 0;         // playhead within the current loop
+    float frameRate = 0;   // > 0: the playhead moves in steps of 1 / frameRate seconds
+    double unstepped = 0;  // time gone by since the last step
 
     std::vector<SequenceItem> items;  // sorted by time; equal times keep the order they were placed in
     std::function<void()> onComplete;

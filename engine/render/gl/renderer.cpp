@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -37,6 +38,9 @@ constexpr long kMostParticleScreenPercent = 30;
 // Taken while the program's statics are set up, just after the dynamic loader is done: the start the
 // first frame's log line counts from.
 const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+// Said to the world when nothing on screen moves: the loop's longest sleep bounds it.
+constexpr double kNoVisibleChange = 3600.0;
 
 // Cameras and the light project depth to 0..1 (GLM_FORCE_DEPTH_ZERO_TO_ONE); OpenGL ES clips z to
 // -w..w and has no clip-control switch, so z' = 2z - w maps one onto the other. The depth buffer then
@@ -188,6 +192,10 @@ struct Renderer::Impl {
     float keptFloorY = 0.0f;
     int64_t frames = 0;
     int64_t skippedFrames = 0;
+    int64_t heldFrames = 0;
+    // The last frame's UI was held back (less than a visible step from the picture shown): a frame in
+    // which nothing changes any more draws it exactly.
+    bool uiHeld = false;
     uint64_t drawnHash = 0;  // World::VisualHash of the frame shown
 
     void WaitForLastFrame();
@@ -208,7 +216,9 @@ struct Renderer::Impl {
     bool EnsureShadowMap(int size);
     // mayReuse: the cameras' kept picture may stand in for their passes when nothing they see changed.
     // mayScale: a frame whose view moves may be drawn at RenderSettings::motionResolution.
-    void DrawWorld(World& world, bool mayReuse, bool mayScale = false);
+    // mayHold: a frame that changed only the UI, by less than a visible step, may be left undrawn.
+    // False when it was (nothing drawn, nothing to show).
+    bool DrawWorld(World& world, bool mayReuse, bool mayScale = false, bool mayHold = false);
     // changes: what changed since the kept picture, to draw only the pixels they touch when the camera
     // pass allows it; null to draw it all.
     // Returns the pixels it drew when only some; none when it drew them all.
@@ -769,8 +779,9 @@ void Renderer::Impl::WaitForLastFrame() {
     frameFence = nullptr;
 }
 
-void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
+bool Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale, bool mayHold) {
     WaitForLastFrame();
+    const RenderStats shownStats = stats;
     stats = RenderStats{};
     lastWorld = &world;
     glm::ivec2 screen =
@@ -789,7 +800,7 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
 
     // The cameras' picture is kept where a plain copy can put it back (a multisampled window cannot
     // take a blit from a single-sampled one).
-    const bool keep = window && window->MsaaSamples() == 0 && !cameras.empty() && EnsureSceneTarget(screen);
+    const bool keep = window && window->MsaaSamples() == 0 && EnsureSceneTarget(screen);
     uint64_t signature = keep ? SceneSignature(world, cameras, light, screen) : 0;
     effectBoundsNow.clear();
     if (keep)
@@ -802,7 +813,7 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
         }
     // Particles over much of the screen (a burst of confetti) are a moving view, drawn smaller: a
     // partial pass over most of the screen at full resolution costs more than the whole at a lower one.
-    if (signature != 0 && !effectBoundsNow.empty()) {
+    if (signature != 0 && !effectBoundsNow.empty() && !cameras.empty()) {
         const Camera& camera = *cameras.front();
         const glm::mat4 viewProjection = ZeroToOneToGl() * camera.ProjectionMatrix() * camera.ViewMatrix();
         const std::optional<PixelRect> area = ChangedPixels(effectBoundsNow, viewProjection, screen);
@@ -823,6 +834,30 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
     }
     effectBounds.swap(effectBoundsNow);
     const bool reuse = sameView && !changes.Any();
+    // Only the UI changed: how far from the picture shown, and how fast it goes.
+    bool prepared = false;
+    if (reuse && composedValid && settings.visibleStep > 0.0f) {
+        ui.Prepare(world, screen, cache);
+        prepared = true;
+        const float steps = ui.StepsFromShown(), lastSteps = ui.StepsFromLast();
+        const bool hold = mayHold && steps < settings.visibleStep;
+        // When the next visible step is due at the pace of the last frame (none when the UI stood).
+        const double dt = world.GetClock().UnscaledDeltaTime();
+        const double left = settings.visibleStep - (hold ? steps : 0.0f);
+        if (lastSteps == 0.0f)
+            world.NextVisibleChangeIn(kNoVisibleChange);
+        else if (std::isfinite(lastSteps) && dt > 0.0)
+            world.NextVisibleChangeIn(left * dt / lastSteps);
+        if (hold) {
+            ui.Hold();
+            uiHeld = true;
+            stats = shownStats;
+            ++heldFrames;
+            world.KeepAnimating();  // the change may stop: the next frame then draws it exactly
+            return false;
+        }
+    }
+    uiHeld = false;
     // The view moved since the last frame (or cannot be known to have stood: live trails), and it
     // moved in the last frame too: drawn smaller. A view that changes once (a colour
     // set) is drawn at full resolution as before; in a motion, the first frame in the same view as the
@@ -884,7 +919,7 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
     drawn.swap(drawnNow);
     stats.cameras = static_cast<int>(cameras.size());
 
-    ui.Prepare(world, screen, cache);
+    if (!prepared) ui.Prepare(world, screen, cache);
     if (keep) {
         // Composed again where the scene or the UI changed: the kept scene copied in, the UI over it.
         PixelRect recompose = whole;
@@ -919,6 +954,7 @@ void Renderer::Impl::DrawWorld(World& world, bool mayReuse, bool mayScale) {
     }
     if (++frames % 120 == 0) cache.Purge();
     unpresented = true;
+    return true;
 }
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -967,19 +1003,28 @@ void Renderer::Tick(World& world) {
     // public field: drawing it again would show the same pixels.
     // A picture drawn smaller while the view moved is followed by a frame in any case: at full
     // resolution once nothing moves.
+    // A UI held back by less than a visible step is drawn exactly once it changes no more.
     const bool asked = world.RedrawRequested() || impl_->settingsTouched || !impl_->presentedOnce ||
                        impl_->lastWorld != &world || impl_->sceneScaled;
     const uint64_t hash = world.VisualHash();
-    if (!asked && hash == impl_->drawnHash) {
+    if (!asked && hash == impl_->drawnHash && !impl_->uiHeld) {
         ++impl_->skippedFrames;
         impl_->viewMovedBefore = false;  // a frame that stood still ends a motion
+        world.NextVisibleChangeIn(kNoVisibleChange);
         return;
     }
     // A field changed behind the setters' backs: what changed it may go on doing so.
-    if (!asked) world.KeepRunning();
+    if (!asked && hash != impl_->drawnHash) world.KeepRunning();
+    const bool settle = !asked && hash == impl_->drawnHash;  // the held UI, drawn as it stands
+    // Held back only over this world's picture as shown, with the same settings.
+    const bool mayHold =
+        !settle && !impl_->settingsTouched && impl_->presentedOnce && impl_->lastWorld == &world;
     impl_->drawnHash = hash;
     impl_->settingsTouched = false;
-    if (impl_->ready) impl_->DrawWorld(world, true, true);
+    if (impl_->ready && !impl_->DrawWorld(world, true, true, mayHold)) {
+        ++impl_->skippedFrames;
+        return;
+    }
     if (impl_->sceneScaled) world.KeepRunning();
     Present();
 }
@@ -1045,6 +1090,10 @@ int64_t Renderer::FramesDrawn() const {
 
 int64_t Renderer::FramesSkipped() const {
     return impl_->skippedFrames;
+}
+
+int64_t Renderer::FramesHeld() const {
+    return impl_->heldFrames;
 }
 
 const RenderStats& Renderer::Stats() const {

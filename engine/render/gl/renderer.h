@@ -38,6 +38,12 @@ struct RenderSettings {
     // still picture is exactly what it would be without this. 1 draws every frame at full resolution;
     // Renderer::Init picks 0.5 on a software rasteriser, where a full frame's cost is its pixels.
     float motionResolution = 1.0f;
+    // While the world only animates the UI over a kept picture, a frame whose UI is less than this many
+    // visible steps (pixels a vertex moved, texels a texture slid, 1/255 of a colour) from the picture
+    // shown is not drawn: the picture stands until the change adds up to a step, and the loop is told
+    // when that is due (World::NextVisibleChangeIn). A change that stops is drawn exactly. 0 draws every
+    // change.
+    float visibleStep = 1.0f;
 };
 
 // The OpenGL ES 3.0 renderer, run as the world's render-phase system at the end of every frame:
@@ -81,8 +87,10 @@ class Renderer : public FrameSystem {
     // Of the last frame drawn.
     const RenderStats& Stats() const;
     int64_t FramesDrawn() const;
-    // Frames the render phase left alone because nothing changed.
+    // Frames the render phase left alone because nothing changed, or less than a visible step.
     int64_t FramesSkipped() const;
+    // Of those, frames whose UI changed by less than a visible step (RenderSettings::visibleStep).
+    int64_t FramesHeld() const;
     RenderSettings& Settings();
 
   private:

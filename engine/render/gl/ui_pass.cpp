@@ -1,8 +1,11 @@
 #include "engine/render/gl/ui_pass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
+#include "engine/assets/asset.h"
 #include "engine/render/gl/shaders.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
@@ -52,9 +55,15 @@ PixelRect ClipPixels(const UIRect& clip) {
 }  // namespace
 
 void UiPass::Prepare(World& world, glm::ivec2 screen, GpuCache& cache) {
-    // What was drawn last becomes what this frame is compared with.
-    vertices_.swap(lastVertices_);
-    records_.swap(lastRecords_);
+    // What was drawn last becomes what this frame is compared with; a Prepare that was held (not
+    // drawn) leaves the picture shown as it was.
+    if (!held_) {
+        lastVertices_ = vertices_;
+        lastRecords_ = records_;
+    }
+    held_ = false;
+    vertices_.swap(previousVertices_);
+    records_.swap(previousRecords_);
     records_.clear();
     vertices_.clear();
     runs_.clear();
@@ -88,8 +97,10 @@ void UiPass::Prepare(World& world, glm::ivec2 screen, GpuCache& cache) {
             record.textureShape = &item.fontAtlas->Face();
             record.textureSize = item.fontAtlas->PixelSize();
             record.textureHeight = item.fontAtlas->Height();
+            record.texels = glm::vec2(FontAtlas::kWidth, item.fontAtlas->Height());
         } else {
             record.textureShape = item.sprite;
+            if (item.sprite) record.texels = glm::vec2(item.sprite->Width(), item.sprite->Height());
         }
         record.clip = item.clip;
         record.color = item.color;
@@ -109,6 +120,32 @@ void UiPass::Prepare(World& world, glm::ivec2 screen, GpuCache& cache) {
         runs_.back().count += item.vertices.size();
     }
     FindChanges(screen);
+    fromShown_ = StepsFrom(lastRecords_, lastVertices_);
+    fromLast_ = StepsFrom(previousRecords_, previousVertices_);
+}
+
+float UiPass::StepsFrom(const std::vector<ItemRecord>& records, const std::vector<Vertex>& vertices) const {
+    constexpr float kApart = std::numeric_limits<float>::infinity();
+    if (records.size() != records_.size()) return kApart;
+    float steps = 0.0f;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const ItemRecord& a = records_[i];
+        const ItemRecord& b = records[i];
+        if (a.graphic != b.graphic || a.texture != b.texture || a.mode != b.mode ||
+            a.textureShape != b.textureShape || a.textureSize != b.textureSize ||
+            a.textureHeight != b.textureHeight || a.clip != b.clip || a.count != b.count)
+            return kApart;
+        const glm::vec4 colour = glm::abs(a.color - b.color) * 255.0f;
+        steps = std::max({steps, colour.r, colour.g, colour.b, colour.a});
+        for (size_t k = 0; k < a.count; ++k) {
+            const Vertex& v = vertices_[a.first + k];
+            const Vertex& w = vertices[b.first + k];
+            const glm::vec2 moved = glm::abs(v.position - w.position);
+            const glm::vec2 slid = glm::abs(v.uv - w.uv) * a.texels;
+            steps = std::max({steps, moved.x, moved.y, slid.x, slid.y});
+        }
+    }
+    return steps;
 }
 
 bool UiPass::SameItem(const ItemRecord& a, const ItemRecord& b) const {

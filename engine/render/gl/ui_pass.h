@@ -36,6 +36,15 @@ class UiPass {
     // Draws what Prepare gathered into the bound framebuffer; only inside limit when given.
     void Draw(glm::ivec2 screen, GpuCache& cache, RenderStats& stats, const PixelRect* limit = nullptr);
 
+    // How far this Prepare's UI is from the picture shown, in visible steps: the largest move of a
+    // vertex in pixels, of a texture coordinate in texels, of a colour channel in 1/255. Infinite when
+    // graphics appeared, went, or changed texture, clip or vertex count.
+    float StepsFromShown() const { return fromShown_; }
+    // The same between this Prepare and the one before it (shown or not).
+    float StepsFromLast() const { return fromLast_; }
+    // This Prepare is not drawn: the next one is compared with the same picture shown (Changed() too).
+    void Hold() { held_ = true; }
+
   private:
     struct Vertex {
         glm::vec2 position;
@@ -61,13 +70,20 @@ class UiPass {
         glm::vec4 color{1.0f};
         size_t first = 0, count = 0;  // in the vertices
         PixelRect pixels;             // what it covers, clipped
+        glm::vec2 texels{0.0f};       // the texture's size, for texture coordinates in texels
     };
     bool SameItem(const ItemRecord& now, const ItemRecord& before) const;
     void FindChanges(glm::ivec2 screen);
+    // Visible steps between this Prepare's graphics and another list of them (see StepsFromShown).
+    float StepsFrom(const std::vector<ItemRecord>& records, const std::vector<Vertex>& vertices) const;
 
     Program program_;
     std::vector<ItemRecord> records_, lastRecords_;
-    std::vector<Vertex> lastVertices_;
+    std::vector<Vertex> lastVertices_;  // as shown
+    std::vector<ItemRecord> previousRecords_;
+    std::vector<Vertex> previousVertices_;  // as the Prepare before this one gathered them
+    bool held_ = false;
+    float fromShown_ = 0.0f, fromLast_ = 0.0f;
     PixelRect changed_;
     glm::ivec2 lastScreen_{-1};
     GLuint vao_ = 0;

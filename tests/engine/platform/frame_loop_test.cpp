@@ -21,6 +21,7 @@ TEST(FrameLoopTest, WaitsBetweenFramesAsTheWorldAndTheDisplayAllow) {
         double frameSeconds;
         Kind kind;
         double seconds;
+        double untilChange = -1.0;  // only animating: the next visible step
     } cases[] = {
         {"offscreen: back to back", &options, false, true, -1, 0.001, Kind::None, 0},
         {"still, nothing due: the longest sleep", &options, true, true, -1, 0.001, Kind::WaitForEvent, 0.25},
@@ -32,10 +33,23 @@ TEST(FrameLoopTest, WaitsBetweenFramesAsTheWorldAndTheDisplayAllow) {
         {"running, the swap waited for the display", &options, true, false, -1, interval, Kind::None, 0},
         {"running, a slow frame", &options, true, false, -1, 0.05, Kind::None, 0},
         {"still but told not to sleep: paced", &awake, true, true, -1, 0.004, Kind::Sleep, interval - 0.004},
+        {"animating, the next step in 0.1 s", &options, true, false, -1, 0.004, Kind::WaitForEvent, 0.096,
+         0.1},
+        {"animating, a wake before the step", &options, true, false, 0.05, 0.004, Kind::WaitForEvent, 0.046,
+         0.1},
+        {"animating, the step past the longest sleep", &options, true, false, -1, 0.004, Kind::WaitForEvent,
+         0.246, 5.0},
+        {"animating, the step within the interval", &options, true, false, -1, 0.004, Kind::Sleep,
+         interval - 0.004, 0.01},
+        {"animating, a wake within the interval", &options, true, false, 0.001, 0.004, Kind::Sleep,
+         interval - 0.004, 0.1},
+        {"animating, offscreen", &options, false, false, -1, 0.004, Kind::None, 0, 0.1},
+        {"animating but told not to sleep", &awake, true, false, -1, 0.004, Kind::Sleep, interval - 0.004,
+         0.1},
     };
     for (const Case& c : cases) {
         const FrameWait wait =
-            NextFrameWait(*c.options, c.paced, interval, c.still, c.untilWake, c.frameSeconds);
+            NextFrameWait(*c.options, c.paced, interval, c.still, c.untilWake, c.frameSeconds, c.untilChange);
         EXPECT_EQ(wait.kind, c.kind) << c.what;
         EXPECT_NEAR(wait.seconds, c.seconds, 1e-9) << c.what;
     }
