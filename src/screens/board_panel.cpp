@@ -512,7 +512,8 @@ void BoardPanel::GuideHand(const Vector3& pos1, const Vector3& pos2) {
     tw = engine::Tweens::Sequence()
              .Append(engine::Tweens::LocalMove(hand, {p2.x, p2.y, 0.0f}, 1.0f))
              .Append(engine::Tweens::Scale(hand, 1.0f, 0.25f))
-             .SetLoops(-1);
+             .SetLoops(-1)
+             .SetFrameRate(kGuideHandFrameRate);
     const engine::Screen& screen = GetWorld().GetScreen();
     guide_ = {Guide::Drag, pos1, pos2, screen.width, screen.height};
 }
@@ -530,7 +531,8 @@ void BoardPanel::GuideHand() {
     tw = engine::Tweens::Sequence()
              .Append(engine::Tweens::Scale(hand, 0.8f, 0.75f))
              .Append(engine::Tweens::Scale(hand, 0.6f, 0.75f))
-             .SetLoops(-1);
+             .SetLoops(-1)
+             .SetFrameRate(kGuideHandFrameRate);
     const engine::Screen& screen = GetWorld().GetScreen();
     guide_ = {Guide::Hint, Vector3(0.0f), Vector3(0.0f), screen.width, screen.height};
 }

@@ -138,6 +138,9 @@ class BoardPanel : public BasePanel {
 
     // The guide shown and the screen size it was laid out for: its canvas points come from the view,
     // so a resize or a rotation lays it out again.
+    // The guide hand shows a gesture: it moves on this many times a second, not every frame, so the
+    // screen waiting for the player's first move costs little.
+    static constexpr float kGuideHandFrameRate = 16.0f;
     enum class Guide { None, Drag, Hint };
     struct ShownGuide {
         Guide kind = Guide::None;

@@ -1,6 +1,7 @@
 #include "screens/loading_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/event_center.h"
 #include "engine/scene/world.h"
@@ -9,6 +10,11 @@
 #include "ui/ui_manager.h"
 
 namespace cubefill {
+
+float LoadingController::BarFill(float progress) {
+    if (progress >= kWaitingShare) return progress;
+    return std::floor(progress * kBarSteps + 1e-4f) / kBarSteps;
+}
 
 void LoadingController::OpenUpdatePrg() {
     isUpdate = true;
@@ -25,7 +31,13 @@ void LoadingController::Update() {
     if (loaded < 1.0f) prgValue = std::min(prgValue, kWaitingShare);
     shown_ = prgValue;
     EventCenter::Broadcast<float>("Event_UpdateLoadingPrg", prgValue);
-    if (prgValue < 1.0f) return;
+    if (prgValue < 1.0f) {
+        // Nothing changes on screen before the bar's next step: a sleeping loop wakes for it.
+        const float next = (std::floor(prgValue * kBarSteps) + 1.0f) / kBarSteps;
+        if (speed > 0.0f && prgValue < kWaitingShare)
+            GetWorld().WakeIn((std::min(next, kWaitingShare) - prgValue) / speed);
+        return;
+    }
     isUpdate = false;
     GameHost::Instance()->EnterGameLevel();
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(LoadingPanel::PanelName);

@@ -18,6 +18,12 @@ class LoadingController : public engine::Component {
     float loaded = 1.0f;
     // Where the bar waits while loading goes on.
     static constexpr float kWaitingShare = 0.99f;
+    // The bar moves in this many steps from empty to full (12 a second at the default speed): a
+    // progress bar needs no more, and the frames between its steps are still ones, which cost nothing.
+    static constexpr int kBarSteps = 24;
+    // What the bar shows of a progress: the step it has reached, or the value itself from the waiting
+    // share on.
+    static float BarFill(float progress);
 
   protected:
     void Update() override;

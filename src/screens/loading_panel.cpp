@@ -4,6 +4,7 @@
 
 #include "core/event_center.h"
 #include "engine/ui/image.h"
+#include "screens/loading_controller.h"
 
 namespace cubefill {
 
@@ -30,7 +31,7 @@ void LoadingPanel::OnDestroy() {
 }
 
 void LoadingPanel::UpdateLoadingPrg(float value) {
-    if (engine::Image* bar = img_Prg.Get()) bar->SetFillAmount(value);
+    if (engine::Image* bar = img_Prg.Get()) bar->SetFillAmount(LoadingController::BarFill(value));
 }
 
 }  // namespace cubefill

@@ -204,6 +204,42 @@ TEST_F(ScreensRenderTest, LoadingScreen) {
     Shoot("loading.png");
 }
 
+// Before START the label pulses without end. Over a second of it a frame is drawn only when the label
+// has grown or shrunk by a pixel, and then only the label's rectangle is composed again.
+TEST_F(ScreensRenderTest, TheStartPulseDrawsOnlyItsLabelAndOnlyAPixelAtATime) {
+    Start(5);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            engine::Node* start = Named("btn_Start");
+            return start && start->ActiveInHierarchy();
+        },
+        10 * 60));
+    Frames(120);  // it pops in and the board settles
+    engine::Node* label = Named("btn_Start")->GetComponentInChildren<engine::Text>(true)->GetNode();
+    const float scale = label->LocalScale().x;
+    ScreenRect r = RectOf(label);
+    // The label at its largest (1.2), a pixel more on every side.
+    const float grow = 1.2f / scale - 1.0f;
+    const float w = r.x1 - r.x0, h = r.y1 - r.y0;
+    r = {r.x0 - w * grow / 2 - 2, r.y0 - h * grow / 2 - 2, r.x1 + w * grow / 2 + 2, r.y1 + h * grow / 2 + 2};
+    const size_t largest = static_cast<size_t>((r.x1 - r.x0) * (r.y1 - r.y0));
+
+    engine::Renderer& renderer = view_.Renderer();
+    const int64_t drawn = renderer.FramesDrawn(), held = renderer.FramesHeld();
+    for (int i = 0; i < 60; ++i) {
+        const int64_t before = renderer.FramesDrawn();
+        Frames(1);
+        if (renderer.FramesDrawn() == before) continue;
+        EXPECT_TRUE(renderer.Stats().sceneReused) << "frame " << i;
+        EXPECT_GT(renderer.Stats().composedPixels, 0u) << "frame " << i;
+        EXPECT_LE(renderer.Stats().composedPixels, largest) << "frame " << i;
+    }
+    const int64_t framesDrawn = renderer.FramesDrawn() - drawn;
+    EXPECT_GE(framesDrawn, 3);
+    EXPECT_LE(framesDrawn, 30) << "at most every other frame of a second";
+    EXPECT_EQ(renderer.FramesHeld() - held, 60 - framesDrawn) << "every frame changed the label";
+}
+
 TEST_F(ScreensRenderTest, FirstLevelWithTheGuideHand) {
     Start(1);
     ASSERT_TRUE(RunUntil(

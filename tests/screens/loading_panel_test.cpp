@@ -2,6 +2,7 @@
 // is full.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "core/event_center.h"
@@ -27,11 +28,23 @@ TEST_F(LoadingTest, ProgressReachesOneAtFrame120AndEntersTheLevelThen) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Shown(panel));
 
-    Frames(119);
-    ASSERT_EQ(values.size(), 119u);
+    // The bar moves in steps, a 24th of the way each, 12 a second, at the frame the progress reaches
+    // one; from the waiting share on it shows the progress itself.
+    std::set<float> fills;
+    for (int frame = 1; frame <= 119; ++frame) {
+        Frames(1);
+        const float fill = panel->img_Prg->FillAmount();
+        fills.insert(fill);
+        ASSERT_EQ(values.size(), static_cast<size_t>(frame));
+        const float progress = values.back();
+        EXPECT_LE(fill, progress + 1e-6f) << "frame " << frame;
+        EXPECT_GT(fill, progress - 1.0f / LoadingController::kBarSteps) << "frame " << frame;
+    }
+    EXPECT_EQ(fills.size(), static_cast<size_t>(LoadingController::kBarSteps + 1))
+        << "empty, 23 steps, and the progress past the waiting share";
     EXPECT_LT(values.back(), 1.0f);
     EXPECT_NEAR(values[59], 0.5f, 1e-4f);
-    EXPECT_NEAR(panel->img_Prg->FillAmount(), values.back(), 1e-6f);
+    EXPECT_FLOAT_EQ(panel->img_Prg->FillAmount(), values.back());
     EXPECT_NE(world.FindFirstActive<LoadingController>(), nullptr);
     EXPECT_FALSE(UIManager::Instance()->IsShown(BoardPanel::PanelName));
 
