@@ -392,6 +392,55 @@ int RunWindow(const Options& options) {
     return result;
 }
 
+// Everything a windowed run holds while its frame loop runs, in the order it is made (and unmade in
+// reverse). In the browser the frame loop outlives the function that starts it: that function leaves by
+// unwinding, and the stack it used is handed to later calls, so the run lives on the heap there.
+struct WindowRun {
+    explicit WindowRun(const Options& given) : options(given) {}
+    Options options;
+    engine::World world;
+    engine::Window window;
+    engine::Renderer renderer;
+    FirstFrameMark firstFrame;
+    Game game;
+    bool started = false;
+    int result = 0;
+};
+
+// What follows the frame loop: in the browser the loop never returns, and this runs when it ends.
+int FinishWindowRun(WindowRun& run) {
+    const Options& options = run.options;
+    engine::World& world = run.world;
+    if (run.started && !options.screenshot.empty()) {
+        if (run.renderer.SaveScreenshot(options.screenshot))
+            std::printf("cubefill: wrote %s (%d x %d)\n", options.screenshot.c_str(), world.GetScreen().width,
+                        world.GetScreen().height);
+        else
+            run.result = 1;
+    }
+    if (run.started && !options.layout.empty()) {
+        std::ofstream out(options.layout, std::ios::trunc);
+        out << ScreenLayoutJson(world).dump() << "\n";
+        if (out.flush())
+            std::printf("cubefill: wrote %s\n", options.layout.c_str());
+        else
+            run.result = 1;
+    }
+    if (run.started && options.previewLevel <= 0 && run.result == 0)
+        run.result = DamageFound(run.game) ? 1 : GameResult(run.game);
+    // Closing the window is quitting: the game keeps its progress on this notice.
+    world.SendApplicationQuit();
+    world.RemoveSystem(&run.firstFrame);
+    world.RemoveSystem(&run.renderer);
+    run.renderer.Shutdown();
+    run.window.Close();
+    engine::AudioDevice::Get().Close();
+#ifdef __EMSCRIPTEN__
+    WebPageEnded(run.result);
+#endif
+    return run.result;
+}
+
 int RunWindowWithVideo(const Options& options) {
     std::string why;
     const bool display = engine::Window::HasDisplay(&why);
@@ -416,91 +465,57 @@ int RunWindowWithVideo(const Options& options) {
     // A screenshot is of a known frame: simulated time and silence make it the same on every machine.
     if (!options.screenshot.empty()) engine::AudioDevice::Get().OpenNull();
 
-    engine::World world;
-    engine::Window window;
+    auto run = std::make_unique<WindowRun>(options);
+    engine::World& world = run->world;
+    engine::Window& window = run->window;
     StartupTimeline::Mark("window opening");
     if (!window.Open(world, windowOptions)) {
         std::fprintf(stderr, "cubefill: cannot open the window: %s\n", window.LastError().c_str());
         return 1;
     }
     StartupTimeline::Mark("window open");
-    engine::Renderer renderer;
-    if (!renderer.Init(window)) {
+    if (!run->renderer.Init(window)) {
         std::fprintf(stderr, "cubefill: the renderer cannot start on this machine\n");
         return 1;
     }
     StartupTimeline::Mark("renderer");
-    world.AddSystem(engine::FramePhase::Render, &renderer);
-    FirstFrameMark firstFrame;
-    world.AddSystem(engine::FramePhase::Render, &firstFrame);
+    world.AddSystem(engine::FramePhase::Render, &run->renderer);
+    world.AddSystem(engine::FramePhase::Render, &run->firstFrame);
     engine::Haptics::Init();
     world.GetScreen().keepAwake = true;
     if (!options.screenshot.empty()) world.GetClock().UseSimulatedTime(1.0 / 60.0);
 
-    int result = 0;
-    Game game;
-    bool started = false;
     if (options.previewLevel > 0) {
-        started = StartPreview(world, options, options.screenshot.empty());
-        if (!started) result = 1;
-        started = true;  // the preview shows what it can
+        if (!StartPreview(world, options, options.screenshot.empty())) run->result = 1;
+        run->started = true;  // the preview shows what it can
     } else {
-        started = StartGame(world, options, &game);
-        if (started) StartupTimeline::Mark("start scene");
-        if (started) {
+        run->started = StartGame(world, options, &run->game);
+        if (run->started) {
+            StartupTimeline::Mark("start scene");
             engine::Node* node = world.CreateNode("QuitOnDamage");
             node->SetKeptAcrossLoads(true);
-            node->AddComponent<QuitOnDamage>()->game = &game;
+            node->AddComponent<QuitOnDamage>()->game = &run->game;
         }
-        if (started && game.bot) {
+        if (run->started && run->game.bot) {
             engine::Node* node = world.CreateNode("QuitWhenBotDone");
             node->SetKeptAcrossLoads(true);
-            node->AddComponent<QuitWhenBotDone>()->bot = game.bot;
+            node->AddComponent<QuitWhenBotDone>()->bot = run->game.bot;
         }
-        if (!started) result = 1;
+        if (!run->started) run->result = 1;
     }
-    // What follows the frame loop: in the browser the loop never returns, and this runs when it ends.
-    auto finish = [&]() {
-        if (started && !options.screenshot.empty()) {
-            if (renderer.SaveScreenshot(options.screenshot))
-                std::printf("cubefill: wrote %s (%d x %d)\n", options.screenshot.c_str(),
-                            world.GetScreen().width, world.GetScreen().height);
-            else
-                result = 1;
-        }
-        if (started && !options.layout.empty()) {
-            std::ofstream out(options.layout, std::ios::trunc);
-            out << ScreenLayoutJson(world).dump() << "\n";
-            if (out.flush())
-                std::printf("cubefill: wrote %s\n", options.layout.c_str());
-            else
-                result = 1;
-        }
-        if (started && options.previewLevel <= 0 && result == 0)
-            result = DamageFound(game) ? 1 : GameResult(game);
-        // Closing the window is quitting: the game keeps its progress on this notice.
-        world.SendApplicationQuit();
-        world.RemoveSystem(&firstFrame);
-        world.RemoveSystem(&renderer);
-        renderer.Shutdown();
-        window.Close();
-        engine::AudioDevice::Get().Close();
-#ifdef __EMSCRIPTEN__
-        WebPageEnded(result);
-#endif
-        return result;
-    };
-    if (!started) return finish();
+    if (!run->started) return FinishWindowRun(*run);
 #ifdef __EMSCRIPTEN__
     WebPageAttach(world, window);
-    engine::RunBrowserFrameLoop(world, window, finish);
+    // The page runs until it is closed: the run is never freed.
+    WindowRun* kept = run.release();
+    engine::RunBrowserFrameLoop(kept->world, kept->window, [kept] { FinishWindowRun(*kept); });
 #else
     engine::FrameLoopOptions loop;
     loop.frames = options.frames > 0 ? options.frames : (options.screenshot.empty() ? 0 : 3);
     // A screenshot run is on the simulated clock: nothing is gained by waiting for the display.
     loop.paceToDisplay = options.screenshot.empty();
     engine::RunFrameLoop(world, window, loop);
-    return finish();
+    return FinishWindowRun(*run);
 #endif
 }
 
