@@ -77,8 +77,12 @@ TEST_F(ReadabilityRenderTest, FloorMarkersAndTheDraggedBlockAreFramedInDark) {
         const std::string& name = board->CellMaterialName(cell);
         engine::Node* ring = floor->GetChild(0)->Find("ring");
         ASSERT_NE(ring, nullptr);
-        if (name == "ZS_bai" || name == "ZS_fen") EXPECT_TRUE(ring->ActiveSelf()) << name;
-        if (name == "ZS_hei") EXPECT_FALSE(ring->ActiveSelf()) << name;
+        if (name == "ZS_bai" || name == "ZS_fen") {
+            EXPECT_TRUE(ring->ActiveSelf()) << name;
+        }
+        if (name == "ZS_hei") {
+            EXPECT_FALSE(ring->ActiveSelf()) << name;
+        }
     }
     EXPECT_GE(worst, 3.0) << "the ring of a white marker against the floor";
 

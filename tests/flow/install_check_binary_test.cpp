@@ -193,7 +193,9 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
         std::string err;
         EXPECT_EQ(Run(data, "--check-content", &err), 1) << err;
         EXPECT_NE(err.find(std::string("content check failed: ") + c.named), std::string::npos) << err;
-        if (*c.why) EXPECT_NE(err.find(std::string(c.named) + ": " + c.why), std::string::npos) << err;
+        if (*c.why) {
+            EXPECT_NE(err.find(std::string(c.named) + ": " + c.why), std::string::npos) << err;
+        }
         if (!c.gameStops) continue;
         // Long enough for the board to load after the start screen.
         EXPECT_EQ(Run(data, "--headless --frames 300", &err), 1) << err;
