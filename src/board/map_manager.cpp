@@ -8,6 +8,7 @@
 
 #include "board/block_item.h"
 #include "board/board_keys.h"
+#include "board/colour_symbol_dress.h"
 #include "board/marker_ring.h"
 #include "core/common_tools.h"
 #include "engine/assets/asset.h"
@@ -33,11 +34,13 @@ namespace {
 const char* const kBackgrounds[] = {"beijing_A", "beijing_B", "beijing_C", "beijing_D", "beijing_E",
                                     "beijing_F", "beijing_G", "beijing_H", "beijing_I"};
 
-// Releases every child of a node to the pools, last to first (releasing takes it out of its parent).
+// Releases every child of a node to the pools, last to first (releasing takes it out of its parent). A
+// cube's colour-blind symbol is part of the cube's own template and stays with it.
 void ReleaseChildren(engine::Node* node) {
     if (!node) return;
     for (size_t i = node->ChildCount(); i-- > 0;)
-        ObjectManager::Instance()->ReleaseResource(node->GetChild(i), -1, false, true);
+        if (engine::Node* child = node->GetChild(i); child->Name() != ColourSymbolDress::kChild)
+            ObjectManager::Instance()->ReleaseResource(child, -1, false, true);
 }
 
 // Blank cubes, fillers and floor plates form flat walls and floors whose shared sides are left out (see
