@@ -17,6 +17,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "game/autoplay_places.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "leveldata/level_manager.h"
@@ -108,19 +109,15 @@ glm::vec3 AutoplayBot::ChooseTarget(BlockItem* item) const {
     if (!placeAnywhere) return HomeOf(item);
     GameManager* game = GetWorld().FindFirstActive<GameManager>();
     if (!game || !game->mMapManager) return HomeOf(item);
-    // The same question the drop will ask, for every place of the block's colours.
+    // The same question the drop will ask, for the places of the block's colours.
     const std::vector<BlockItem*> open = FairPlacement::OpenBlocks(*game->mMapManager);
     const auto self = std::find(open.begin(), open.end(), item);
     if (self == open.end()) return HomeOf(item);
     const size_t moving = static_cast<size_t>(self - open.begin());
     const PlacementSolver::Problem problem = FairPlacement::ProblemOf(*game->mMapManager, open);
-    for (const Point& shift : PlacementSolver::MatchingShifts(problem, moving)) {
-        if (shift == Point(0, 0)) continue;
-        if (PlacementSolver::Decide(problem, moving, shift).verdict == PlacementSolver::Verdict::Accepted)
-            return HomeOf(item) +
-                   glm::vec3(static_cast<float>(shift.X()), 0.0f, static_cast<float>(shift.Y()));
-    }
-    return HomeOf(item);
+    // A bounded look (AutoplayPlaceLimits): the first place accepted within it, else home.
+    const Point shift = FindOtherPlace(problem, moving).shift;
+    return HomeOf(item) + glm::vec3(static_cast<float>(shift.X()), 0.0f, static_cast<float>(shift.Y()));
 }
 
 void AutoplayBot::BeginLevel(int levelId) {

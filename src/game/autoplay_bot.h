@@ -50,7 +50,8 @@ class AutoplayBot : public engine::Component {
     // Frames a drag takes at least, from the press to the release.
     int minDragFrames = 8;
     // Each block is dropped on other cells of its colours than its home wherever the game would accept
-    // them there (fair placement), and on its home only where no other place is accepted.
+    // them there (fair placement), and on its home only where no other place is accepted within a
+    // bounded look (AutoplayPlaceLimits).
     bool placeAnywhere = false;
     Output output;
 
