@@ -40,8 +40,19 @@ void EventCenter::RemoveAllListener(std::string_view eventType) {
     EventTable().erase(it);
 }
 
+namespace {
+
+std::uint64_t tableGeneration = 0;
+
+}  // namespace
+
 void EventCenter::ClearForTesting() {
     EventTable().clear();
+    ++tableGeneration;
+}
+
+std::uint64_t EventCenter::Generation() {
+    return tableGeneration;
 }
 
 void EventCenter::FailAdding(std::string_view eventType, const std::string& registeredType,

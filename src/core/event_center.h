@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -65,11 +66,18 @@ class EventCenter {
 
     static void RemoveAllListener(std::string_view eventType);
 
+    // Removes the most recently added listener equal to callBack if the event still lists it; never
+    // fails. What a Subscription calls when it goes.
+    template <typename... Args>
+    static void Withdraw(std::string_view eventType, const CallBack<Args...>& callBack);
+
     template <typename... Args>
     static void Broadcast(std::string_view eventType, const Args&... args);
 
     // Empties the table so that each test starts from a clean bus. Never called by the game.
     static void ClearForTesting();
+    // Moves on every ClearForTesting: a token made before the table was emptied removes nothing after.
+    static std::uint64_t Generation();
 
   private:
     template <typename... Args>
@@ -97,6 +105,9 @@ class EventCenter {
     template <typename... Args>
     static ListenerList& OnListenerRemoving(std::string_view eventType, const CallBack<Args...>& callBack);
     static void OnListenerRemoved(std::string_view eventType);
+    // Removes the last listener equal to callBack from entry's list, if there is one.
+    template <typename... Args>
+    static void RemoveLast(ListenerList& entry, const CallBack<Args...>& callBack);
 
     // Takes the arguments by value: every listener sees the values the broadcast started with, even when a
     // listener changes the variables they were read from.
@@ -169,8 +180,7 @@ EventCenter::ListenerList& EventCenter::OnListenerRemoving(std::string_view even
 }
 
 template <typename... Args>
-void EventCenter::RemoveListener(std::string_view eventType, const CallBack<Args...>& callBack) {
-    ListenerList& entry = OnListenerRemoving(eventType, callBack);
+void EventCenter::RemoveLast(ListenerList& entry, const CallBack<Args...>& callBack) {
     auto current = ListOf<Args...>(entry);
     for (auto pos = current->size(); pos-- > 0;) {
         if ((*current)[pos] == callBack) {
@@ -179,9 +189,23 @@ void EventCenter::RemoveListener(std::string_view eventType, const CallBack<Args
             list.insert(list.end(), current->begin(), current->begin() + pos);
             list.insert(list.end(), current->begin() + pos + 1, current->end());
             entry.callbacks = Store(std::move(list));
-            break;
+            return;
         }
     }
+}
+
+template <typename... Args>
+void EventCenter::RemoveListener(std::string_view eventType, const CallBack<Args...>& callBack) {
+    RemoveLast(OnListenerRemoving(eventType, callBack), callBack);
+    OnListenerRemoved(eventType);
+}
+
+template <typename... Args>
+void EventCenter::Withdraw(std::string_view eventType, const CallBack<Args...>& callBack) {
+    auto it = EventTable().find(eventType);
+    if (it == EventTable().end() || !it->second.callbacks || it->second.type != typeid(CallBack<Args...>))
+        return;
+    RemoveLast(it->second, callBack);
     OnListenerRemoved(eventType);
 }
 
