@@ -9,7 +9,7 @@
 #include "board/fair_placement.h"
 #include "board/map_manager.h"
 #include "board/tray_layout.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/physics/box_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
@@ -233,7 +233,7 @@ void BlockItem::Reset(const Vector3& position) {
                                            SDKFacade::LevelIDConvertToNum(player.levelId));
     player.ErrorCount += 1;
     GameHost::Instance()->SaveData();
-    if (player.ErrorCount == 2) EventCenter::Broadcast("ShowGuide_2");
+    if (player.ErrorCount == 2) events::ShowGuide_2.Broadcast();
 }
 
 void BlockItem::FlyHome(const Vector3& position, float scale) {

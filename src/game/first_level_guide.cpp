@@ -4,7 +4,7 @@
 
 #include "board/block_item.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/scene/node.h"
 #include "input/touch_manager.h"
 
@@ -46,7 +46,7 @@ void FirstLevelGuide::Show(BlockItem& item) {
     from /= static_cast<float>(n);
     for (const Point& p : item.ThisBlock.value) to += board_->CellPosition(p, 0.0f);
     to /= static_cast<float>(std::max<size_t>(item.ThisBlock.value.size(), 1));
-    EventCenter::Broadcast("ShowGuide_1", from, to);
+    events::ShowGuide_1.Broadcast(from, to);
     shown_ = true;
 }
 

@@ -10,7 +10,7 @@
 #include "board/map_manager.h"
 #include "camera/camera_adaptation.h"
 #include "core/dev_mode.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "core/timer_sys.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -93,7 +93,7 @@ void GameManager::InitGame() {
 }
 
 void GameManager::LoadGame() {
-    EventCenter::Broadcast("CloseGuide");
+    events::CloseGuide.Broadcast();
     guide_.Stop();
     levelEnd_.Stop();
     ++levelGeneration_;
@@ -132,13 +132,13 @@ void GameManager::LoadGame() {
 
 void GameManager::ReportBrokenLevel(const std::string& why) {
     engine::Log::Error("level " + std::to_string(mPlayerData->levelId) + " cannot be loaded: " + why);
-    EventCenter::Broadcast("Event_LevelLoadFailed", why);
+    events::LevelLoadFailed.Broadcast(why);
 }
 
 void GameManager::InitLevelData(const MapData& data) {
     mMapManager->CreateMap(data);
     mMapManager->HideAllFallBlocks();
-    EventCenter::Broadcast("Event_PreStartGame");
+    events::PreStartGame.Broadcast();
 }
 
 void GameManager::GameStart() {
@@ -170,14 +170,14 @@ void GameManager::LoadWave() {
         mMapManager->ReadWaveFallBlock(allWaves[static_cast<size_t>(mapData.UseBlockIndex)][index]);
     else
         mMapManager->ReadWaveFallBlock(mapData.DefaultWaveCount, false);
-    EventCenter::Broadcast("UpdateLevelPrg", index);
+    events::UpdateLevelPrg.Broadcast(index);
     mMapManager->LoadWaveFallBlock(index);
 }
 
 void GameManager::NextWave() {
     if (waveDue_ || levelEnded_) return;  // this wave is over already
     waveDue_ = true;
-    EventCenter::Broadcast("Event_ShowPraise");
+    events::ShowPraise.Broadcast();
     AudioManager::Instance()->PlayUIAudio(kSuccessSound);
     index += 1;
     const int generation = levelGeneration_;

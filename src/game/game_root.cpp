@@ -8,7 +8,7 @@
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
 #include "core/common_tools.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
@@ -68,7 +68,7 @@ void GameRoot::InitFramework() {
     StartupTimeline::Mark("resource framework");
     // The store says once when saving starts to fail (and keeps retrying); the HUD tells the player.
     engine::SettingsStore::Default().SetSaveFailureListener(
-        [](const std::string&) { EventCenter::Broadcast("Event_SaveFailed"); });
+        [](const std::string&) { events::SaveFailed.Broadcast(); });
     // On a full disk the analytics and the old log go first, so the progress can be saved.
     engine::SettingsStore::Default().SetSpaceReliever([] {
         bool freed = EventsDb::Shared().DropAll();

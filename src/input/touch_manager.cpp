@@ -6,7 +6,7 @@
 #include "board/block_item.h"
 #include "board/board_keys.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/camera/camera.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -121,7 +121,7 @@ void TouchManager::Press() {
     engine::Node* ui = GetFirstPickNode({pointer.x, pointer.y, 0.0f});
     const bool settingsButton =
         ui && (ui->Name() == "btn_Setting" || ui->Name() == "btn_Vibration" || ui->Name() == "btn_Sound");
-    if (!settingsButton) EventCenter::Broadcast("OnFoldSettingEvent");
+    if (!settingsButton) events::OnFoldSettingEvent.Broadcast();
 
     engine::Camera* camera = engine::Camera::Main();
     if (!camera) return;
@@ -159,7 +159,7 @@ void TouchManager::OnClickEnter() {
         flow->Board()->ShowContour(block);
 
     block->isClick = false;
-    EventCenter::Broadcast("CloseGuide");
+    events::CloseGuide.Broadcast();
 
     targetPos.x = std::floor(targetPos.x * 10.0f) / 10.0f;
     targetPos.z = std::floor(targetPos.z * 10.0f) / 10.0f;

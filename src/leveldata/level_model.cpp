@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "leveldata/level_manager.h"
 
 namespace cubefill {
@@ -13,7 +13,7 @@ void LevelModel::Init(int id) {
     mapData = LevelManager::Instance()->GetMapData(id);
     AnalyseMapData(mapData);
     waveCount = CountWaves(mapData);
-    EventCenter::Broadcast("SetDefultLevelPrg", levelId, waveCount);
+    events::SetDefultLevelPrg.Broadcast(levelId, waveCount);
 }
 
 void LevelModel::AnalyseMapData(const cubefill::MapData& data) {

@@ -8,7 +8,7 @@
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "core/dev_mode.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "core/timer_sys.h"
 #include "engine/anim/animation.h"
 #include "engine/core/log.h"
@@ -134,16 +134,16 @@ void BoardPanel::Awake() {
                          .SetLoops(-1);
     }
 
-    EventCenter::AddListener("SetDefultLevelPrg", CallBack(this, &BoardPanel::SetDefultLevelPrg));
-    EventCenter::AddListener("UpdateLevelPrg", CallBack(this, &BoardPanel::UpdateLevelPrg));
-    EventCenter::AddListener("Event_PreStartGame", CallBack(this, &BoardPanel::PreStartGame));
-    EventCenter::AddListener("Event_ShowPraise", CallBack(this, &BoardPanel::ShowPraise));
-    EventCenter::AddListener("CloseGuide", CallBack(this, &BoardPanel::CloseGuide));
-    EventCenter::AddListener("ShowGuide_1", CallBack<Vector3, Vector3>(this, &BoardPanel::GuideHandFromTo));
-    EventCenter::AddListener("ShowGuide_2", CallBack<>(this, &BoardPanel::GuideHandOnHint));
-    EventCenter::AddListener("OnFoldSettingEvent", CallBack(this, &BoardPanel::OnFoldSettingEvent));
-    EventCenter::AddListener("Event_LevelLoadFailed", CallBack(this, &BoardPanel::OnLevelLoadFailed));
-    EventCenter::AddListener("Event_SaveFailed", CallBack(this, &BoardPanel::OnSaveFailed));
+    subscriptions_.push_back(events::SetDefultLevelPrg.Listen(this, &BoardPanel::SetDefultLevelPrg));
+    subscriptions_.push_back(events::UpdateLevelPrg.Listen(this, &BoardPanel::UpdateLevelPrg));
+    subscriptions_.push_back(events::PreStartGame.Listen(this, &BoardPanel::PreStartGame));
+    subscriptions_.push_back(events::ShowPraise.Listen(this, &BoardPanel::ShowPraise));
+    subscriptions_.push_back(events::CloseGuide.Listen(this, &BoardPanel::CloseGuide));
+    subscriptions_.push_back(events::ShowGuide_1.Listen(this, &BoardPanel::GuideHandFromTo));
+    subscriptions_.push_back(events::ShowGuide_2.Listen(this, &BoardPanel::GuideHandOnHint));
+    subscriptions_.push_back(events::OnFoldSettingEvent.Listen(this, &BoardPanel::OnFoldSettingEvent));
+    subscriptions_.push_back(events::LevelLoadFailed.Listen(this, &BoardPanel::OnLevelLoadFailed));
+    subscriptions_.push_back(events::SaveFailed.Listen(this, &BoardPanel::OnSaveFailed));
     SDKFacade::Instance()->AddADAction("LevelTips", CallBack(this, &BoardPanel::OnTipEvent));
     SDKFacade::Instance()->AddADAction("LevelSkip", CallBack(this, &BoardPanel::OnLevelSkip));
 
@@ -179,39 +179,15 @@ engine::Node* BoardPanel::SaveNotice() const {
 }
 
 void BoardPanel::OnDestroy() {
-    // Removing from an event nobody else listens to any more is refused by the event center; the panel
-    // only goes when the world does, so what is left to remove is of no interest.
+    // The panel's event listeners go with its tokens (subscriptions_), released here so that nothing is
+    // sent to a panel on its way out.
+    subscriptions_.clear();
     auto quietly = [](auto&& remove) {
         try {
             remove();
         } catch (const std::exception&) {
         }
     };
-    quietly([&] {
-        EventCenter::RemoveListener("SetDefultLevelPrg", CallBack(this, &BoardPanel::SetDefultLevelPrg));
-    });
-    quietly(
-        [&] { EventCenter::RemoveListener("UpdateLevelPrg", CallBack(this, &BoardPanel::UpdateLevelPrg)); });
-    quietly([&] {
-        EventCenter::RemoveListener("Event_PreStartGame", CallBack(this, &BoardPanel::PreStartGame));
-    });
-    quietly(
-        [&] { EventCenter::RemoveListener("Event_ShowPraise", CallBack(this, &BoardPanel::ShowPraise)); });
-    quietly([&] { EventCenter::RemoveListener("CloseGuide", CallBack(this, &BoardPanel::CloseGuide)); });
-    quietly([&] {
-        EventCenter::RemoveListener("ShowGuide_1",
-                                    CallBack<Vector3, Vector3>(this, &BoardPanel::GuideHandFromTo));
-    });
-    quietly(
-        [&] { EventCenter::RemoveListener("ShowGuide_2", CallBack<>(this, &BoardPanel::GuideHandOnHint)); });
-    quietly([&] {
-        EventCenter::RemoveListener("OnFoldSettingEvent", CallBack(this, &BoardPanel::OnFoldSettingEvent));
-    });
-    quietly([&] {
-        EventCenter::RemoveListener("Event_LevelLoadFailed", CallBack(this, &BoardPanel::OnLevelLoadFailed));
-    });
-    quietly(
-        [&] { EventCenter::RemoveListener("Event_SaveFailed", CallBack(this, &BoardPanel::OnSaveFailed)); });
     // A callback into a destroyed panel must not stay with the facade. Only a live facade is asked: the
     // singletons would make new ones while the world goes away.
     if (auto* sdk = GetWorld().FindFirstActive<SDKFacade>())
@@ -540,7 +516,7 @@ void BoardPanel::GuideHand() {
 void BoardPanel::OnClickTipsBtn() {
     if (TouchManager::Instance()->mIsDrag || !isClickTip || !CanHint()) return;
     isClickTip = false;
-    EventCenter::Broadcast("CloseGuide");
+    events::CloseGuide.Broadcast();
     const int levelId = LevelId();
     if (mPlayerData->TipCount <= 0) {
         if (SDKFacade::Instance()->IsCanPlayRewardAD(levelId, "LevelTips")) {
@@ -577,7 +553,7 @@ void BoardPanel::OnClickSkipBtn() {
 }
 
 void BoardPanel::OnLevelSkip() {
-    EventCenter::Broadcast("CloseGuide");
+    events::CloseGuide.Broadcast();
     Stat("Level_Skip", LevelId());
     AfterInLevel(this, 0.5, [](BoardPanel& p) {
         LevelFlow* flow = LevelFlow::Instance();

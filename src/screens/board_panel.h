@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/common_tools.h"
+#include "core/event.h"
 #include "engine/scene/object.h"
 #include "engine/tween/tween_handle.h"
 #include "screens/node_clone.h"
@@ -154,6 +155,8 @@ class BoardPanel : public BasePanel {
         int id = 0;
     };
     std::vector<ButtonHook> buttonHooks_;
+    // The panel's event listeners, one token each.
+    std::vector<Subscription> subscriptions_;
     // The cache path of the sprite ChangeImageSprite gave each image (by instance id): each image
     // holds one reference, given back when it shows another, so one level's thumbnail after another
     // does not keep every thumbnail loaded.

@@ -4,7 +4,7 @@
 
 #include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "core/timer_sys.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
@@ -175,7 +175,7 @@ void FinishedPanel::ScheduleTourStep(int opening) {
     After(this, kTourSeconds, [opening](FinishedPanel& p) {
         UIManager* ui = UIManager::Instance();
         if (!p.touring_ || p.openings_ != opening || !ui || !ui->IsShown(PanelName)) return;
-        EventCenter::Broadcast("OnPage", false);
+        events::OnPage.Broadcast(false);
         p.ScheduleTourStep(opening);
     });
 }
@@ -198,14 +198,14 @@ void FinishedPanel::OnClickLeftPage() {
     touring_ = false;  // the player turns the pages now
     GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
-    EventCenter::Broadcast("OnPage", true);
+    events::OnPage.Broadcast(true);
 }
 
 void FinishedPanel::OnClickRightPage() {
     touring_ = false;
     GameHost::Haptic(engine::HapticFeedback::LightImpact);
     AudioManager::Instance()->PlayUIAudio(kClickSound);
-    EventCenter::Broadcast("OnPage", false);
+    events::OnPage.Broadcast(false);
 }
 
 }  // namespace cubefill

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/scene/world.h"
 #include "flow/game_host.h"
 #include "screens/loading_panel.h"
@@ -30,7 +30,7 @@ void LoadingController::Update() {
     prgValue = static_cast<float>(progress_);
     if (loaded < 1.0f) prgValue = std::min(prgValue, kWaitingShare);
     shown_ = prgValue;
-    EventCenter::Broadcast<float>("Event_UpdateLoadingPrg", prgValue);
+    events::UpdateLoadingPrg.Broadcast(prgValue);
     if (prgValue < 1.0f) {
         // Nothing changes on screen before the bar's next step: a sleeping loop wakes for it.
         const float next = (std::floor(prgValue * kBarSteps) + 1.0f) / kBarSteps;

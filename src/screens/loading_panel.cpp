@@ -1,8 +1,6 @@
 #include "screens/loading_panel.h"
 
-#include <exception>
-
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/ui/image.h"
 #include "screens/loading_controller.h"
 
@@ -18,16 +16,11 @@ void LoadingPanel::Awake() {
     panelInfo.type = PanelType::Fixed;
     panelInfo.mode = PanelShowMode::Normal;
     panelInfo.lucenyType = PanelLucenyType::Lucency;
-    EventCenter::AddListener("Event_UpdateLoadingPrg", CallBack(this, &LoadingPanel::UpdateLoadingPrg));
+    progress_ = events::UpdateLoadingPrg.Listen(this, &LoadingPanel::UpdateLoadingPrg);
 }
 
 void LoadingPanel::OnDestroy() {
-    try {
-        EventCenter::RemoveListener("Event_UpdateLoadingPrg",
-                                    CallBack(this, &LoadingPanel::UpdateLoadingPrg));
-    } catch (const std::exception&) {
-        // Nothing else listens and the table entry is gone already.
-    }
+    progress_.Reset();
 }
 
 void LoadingPanel::UpdateLoadingPrg(float value) {

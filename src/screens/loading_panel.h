@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/event.h"
 #include "engine/scene/object.h"
 #include "ui/base_panel.h"
 
@@ -27,6 +28,9 @@ class LoadingPanel : public BasePanel {
   protected:
     void Awake() override;
     void OnDestroy() override;
+
+  private:
+    Subscription progress_;
 };
 
 }  // namespace cubefill

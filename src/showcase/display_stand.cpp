@@ -6,7 +6,7 @@
 #include "audio/audio_manager.h"
 #include "core/callback.h"
 #include "core/dev_mode.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "core/timer_sys.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/timeline_asset.h"
@@ -97,8 +97,7 @@ void DisplayStand::Awake() {
             "the showcase timeline " + TIMELINE_PATH +
             " cannot be loaded; the transition places the camera on its mount without moving it");
 
-    EventCenter::AddListener("OnPage", CallBack<bool>(this, &DisplayStand::TureThePage));
-    listening_ = true;
+    pageTurns_ = events::OnPage.Listen(this, &DisplayStand::TureThePage);
 
     ResourceManager* cache = ResourceManager::Instance();
     DefaultMat = cache->LoadResource<engine::Material>(DEFAULT_MAT_PATH);
@@ -224,8 +223,7 @@ void DisplayStand::ForgetOldGroups(size_t keep) {
 }
 
 void DisplayStand::OnDestroy() {
-    if (listening_) EventCenter::RemoveListener("OnPage", CallBack<bool>(this, &DisplayStand::TureThePage));
-    listening_ = false;
+    pageTurns_.Reset();
     if (LevelManager* levels = catalogue_.Get()) levels->SetBoothView(nullptr);
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/common_tools.h"
 #include "core/component_singleton.h"
+#include "core/event.h"
 #include "engine/scene/object.h"
 #include "leveldata/booth_view.h"
 
@@ -112,7 +113,7 @@ class DisplayStand : public ComponentSingleton<DisplayStand>, public BoothView {
     engine::Ref<LevelManager> catalogue_;
     std::vector<bool> groupPreloaded_;
     std::deque<size_t> preparedOrder_;  // prepared groups, the earliest first
-    bool listening_ = false;
+    Subscription pageTurns_;            // "OnPage", from the stand's creation
     // The transition's picture and the size ShowAnim grows it to (0: none).
     engine::Ref<engine::Node> transitionPicture_;
     float transitionScale_ = 0.0f;
