@@ -92,7 +92,7 @@ TEST_F(BlockDropTest, ADropBesideItsCellsOnFreeCellsIsAnErrorWithAShake) {
     ASSERT_TRUE(shift.has_value());
     const Point first = item->ThisBlock.value.front();
     const Vector3 start = item->GetNode()->Position();
-    EventCount guide("ShowGuide_2");
+    EventCount guide(events::ShowGuide_2);
 
     DragFirstCubeTo(item, Point(first.X() + shift->X(), first.Y() + shift->Y()));
     EXPECT_FALSE(item->IsFixed());
@@ -200,7 +200,7 @@ TEST_P(WrongDropCountTest, TheSecondErrorEverRaisesTheGuide) {
     BlockItem* item = WaveBlock(0);
     const auto shift = WrongShift(item);
     ASSERT_TRUE(shift.has_value());
-    EventCount guide("ShowGuide_2");
+    EventCount guide(events::ShowGuide_2);
     const Point first = item->ThisBlock.value.front();
     DragFirstCubeTo(item, Point(first.X() + shift->X(), first.Y() + shift->Y()));
     EXPECT_EQ(GameRoot::Instance()->GetPlayerData().ErrorCount, GetParam().before + 1);

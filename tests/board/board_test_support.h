@@ -10,7 +10,7 @@
 #include "board/fair_placement.h"
 #include "board/map_manager.h"
 #include "core/callback.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/camera/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
@@ -63,16 +63,11 @@ inline MapData MakeMap(int width, int height, const std::vector<Point>& cells,
 // Counts the broadcasts of an argument-less event while alive.
 class EventCount {
   public:
-    explicit EventCount(std::string name) : name_(std::move(name)) {
-        EventCenter::AddListener(name_, CallBack<>::Bind(this, name_, [this] { ++count; }));
-    }
-    ~EventCount() {
-        EventCenter::RemoveListener(name_, CallBack<>::Bind(this, name_, [] {}));
-    }
+    explicit EventCount(const Event<>& event) : token_(event.Listen([this] { ++count; })) {}
     int count = 0;
 
   private:
-    std::string name_;
+    Subscription token_;
 };
 
 }  // namespace board_test

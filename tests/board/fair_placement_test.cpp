@@ -210,7 +210,7 @@ TEST_P(FairPlacementDropTest, DropOfTheBottomTwin) {
     BlockItem* item = Block({0, 0});
     ASSERT_NE(item, nullptr);
     const Vector3 tray = item->GetNode()->Position();
-    EventCount guide("ShowGuide_2");
+    EventCount guide(events::ShowGuide_2);
     ASSERT_TRUE(DragFirstCubeTo(item, c.firstCubeCell));
     EXPECT_EQ(item->IsFixed(), c.placed);
     EXPECT_EQ(Errors(), c.errors);

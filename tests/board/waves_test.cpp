@@ -144,7 +144,7 @@ TEST_F(WaveTest, AWaveCountOfZeroEndsTheLevelAtOnce) {
 
 TEST_F(WaveTest, TheLastBlockOfAWaveFinishesItOnceAndTheNextWaveFollows) {
     MapManager* board = Board();
-    EventCount praise("Event_ShowPraise");
+    EventCount praise(events::ShowPraise);
     const size_t waveSize = board->CurrentBlockItems.size();
     const size_t waiting = board->fallBlocks.size();
     ASSERT_GT(waiting, 0u);
@@ -206,7 +206,7 @@ TEST_F(WaveTest, TheSkipPlacesEveryBlockInOneSecondAndTheLevelEnds) {
     std::vector<BlockItem*> hidden = board->fallBlocks;
     ASSERT_FALSE(hidden.empty());
     EXPECT_FALSE(hidden[0]->GetNode()->ActiveSelf());
-    EventCount praise("Event_ShowPraise");
+    EventCount praise(events::ShowPraise);
     const int completedBefore = GameRoot::Instance()->GetPlayerData().levelOnceCompleteId;
 
     board->PlaceAllBlock();

@@ -105,8 +105,8 @@ class TouchDragTest : public BoardFixture {
 TEST_F(TouchDragTest, APressPicksATrayBlockAndItHoversAboveTheFinger) {
     StartLevel(12);  // 9 x 9: the camera stands at height 20
     BlockItem* item = WaveBlock(0);
-    EventCount fold("OnFoldSettingEvent");
-    EventCount closeGuide("CloseGuide");
+    EventCount fold(events::OnFoldSettingEvent);
+    EventCount closeGuide(events::CloseGuide);
     const glm::vec2 press = ScreenOfBlock(item);
     const Vector3 startWorld = item->GetNode()->Position();
     ASSERT_FLOAT_EQ(MainCamera()->GetNode()->Position().y, 20.0f);
@@ -231,7 +231,7 @@ TEST_F(TouchDragTest, APressOverTheHudPicksNothingAndFoldsNothing) {
     BlockItem* item = WaveBlock(0);
     const Vector3 before = item->GetNode()->Position();
     engine::Node* hud = CoverScreenWithUI();
-    EventCount fold("OnFoldSettingEvent");
+    EventCount fold(events::OnFoldSettingEvent);
     const glm::vec2 press = ScreenOfBlock(item);
     world.GetInput().QueuePointerDown(press);
     Frames(1);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/event_center.h"
+#include "core/game_events.h"
 #include "leveldata/level_manager.h"
 #include "leveldata/level_model.h"
 #include "leveldata/test_maps.h"
@@ -41,11 +42,9 @@ class LevelModelInitTest : public ResourceFixture {
 
 TEST_F(LevelModelInitTest, AnnouncesTheWaveCountOncePerInit) {
     std::vector<std::pair<int, int>> announced;
-    int owner = 0;
-    EventCenter::AddListener("SetDefultLevelPrg",
-                             CallBack<int, int>::Bind(&owner, "record", [&](int id, int waves) {
-                                 announced.push_back({id, waves});
-                             }));
+    Subscription token = events::SetDefultLevelPrg.Listen([&](int id, int waves) {
+        announced.push_back({id, waves});
+    });
     LevelModel model;
     model.Init(3);  // wraps to the first row
     EXPECT_EQ(model.Name(), "heart");
@@ -57,9 +56,7 @@ TEST_F(LevelModelInitTest, AnnouncesTheWaveCountOncePerInit) {
 
 TEST_F(LevelModelInitTest, AMalformedMapReachesTheCallerAndAnnouncesNothing) {
     int calls = 0;
-    int owner = 0;
-    EventCenter::AddListener("SetDefultLevelPrg",
-                             CallBack<int, int>::Bind(&owner, "count", [&](int, int) { ++calls; }));
+    Subscription token = events::SetDefultLevelPrg.Listen([&](int, int) { ++calls; });
     LevelModel model;
     EXPECT_THROW(model.Init(2), MapDataError);
     EXPECT_EQ(calls, 0);

@@ -9,7 +9,7 @@
 
 #include "ads/ad_overlay.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/anim/animation.h"
 #include "engine/platform/haptics.h"
 #include "engine/ui/button.h"
@@ -260,7 +260,7 @@ TEST_F(BoardPanelTest, LevelsButtonOpensTheLevelList) {
 TEST_F(BoardPanelTest, BrokenLevelShowsANoticeThatLeadsToTheNextLevel) {
     PlayLevel(2);
     BoardPanel* panel = Panel();
-    EventCenter::Broadcast("Event_LevelLoadFailed", std::string("map file missing"));
+    events::LevelLoadFailed.Broadcast(std::string("map file missing"));
     ASSERT_TRUE(Shown(panel->obj_LoadFailed.Get()));
     EXPECT_NE(panel->txt_LoadFailed->text.find("map file missing"), std::string::npos);
     TapUI(panel->btn_LoadFailedNext->GetNode());
@@ -273,7 +273,7 @@ TEST_F(BoardPanelTest, FailedSaveShowsAOneLineNoticeForAWhile) {
     PlayLevel(2);
     BoardPanel* panel = Panel();
     EXPECT_FALSE(Shown(panel->obj_SaveFailed.Get()));
-    EventCenter::Broadcast("Event_SaveFailed");
+    events::SaveFailed.Broadcast();
     EXPECT_TRUE(Shown(panel->obj_SaveFailed.Get()));
     EXPECT_EQ(panel->txt_SaveFailed->text, "Progress could not be saved");
     Frames(200);
@@ -336,7 +336,7 @@ TEST_F(BoardPanelTest, GuideHandLoopsFromTheTrayBlockToTheBoard) {
     Frames(62);
     EXPECT_NEAR(hand->LocalPosition().x, end.x, 1.0f);
     EXPECT_NEAR(hand->LocalPosition().y, end.y, 1.0f);
-    EventCenter::Broadcast("CloseGuide");
+    events::CloseGuide.Broadcast();
     EXPECT_FALSE(Shown(hand));
     EXPECT_FALSE(panel->tw.IsActive());
 }
@@ -352,16 +352,16 @@ TEST_F(BoardPanelTest, ADestroyedPanelHearsNoMoreEvents) {
     panel->GetNode()->Destroy();
     Frames(1);
     // Every event the panel listened to is sent again; nothing may reach the destroyed panel.
-    EventCenter::Broadcast("SetDefultLevelPrg", 3, 2);
-    EventCenter::Broadcast("UpdateLevelPrg", 1);
-    EventCenter::Broadcast("Event_PreStartGame");
-    EventCenter::Broadcast("Event_ShowPraise");
-    EventCenter::Broadcast("CloseGuide");
-    EventCenter::Broadcast("ShowGuide_1", glm::vec3(0.0f), glm::vec3(1.0f));
-    EventCenter::Broadcast("ShowGuide_2");
-    EventCenter::Broadcast("OnFoldSettingEvent");
-    EventCenter::Broadcast("Event_LevelLoadFailed", std::string("gone"));
-    EventCenter::Broadcast("Event_SaveFailed");
+    events::SetDefultLevelPrg.Broadcast(3, 2);
+    events::UpdateLevelPrg.Broadcast(1);
+    events::PreStartGame.Broadcast();
+    events::ShowPraise.Broadcast();
+    events::CloseGuide.Broadcast();
+    events::ShowGuide_1.Broadcast(glm::vec3(0.0f), glm::vec3(1.0f));
+    events::ShowGuide_2.Broadcast();
+    events::OnFoldSettingEvent.Broadcast();
+    events::LevelLoadFailed.Broadcast(std::string("gone"));
+    events::SaveFailed.Broadcast();
     Frames(120);
     EXPECT_GT(retryListeners, 0u);
     EXPECT_EQ(PanelOf<BoardPanel>(BoardPanel::PanelName), nullptr);

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/ui/image.h"
 #include "screens/board_panel.h"
 #include "screens/loading_controller.h"
@@ -22,8 +22,7 @@ class LoadingTest : public ScreensTest {};
 TEST_F(LoadingTest, ProgressReachesOneAtFrame120AndEntersTheLevelThen) {
     Boot();
     std::vector<float> values;
-    EventCenter::AddListener("Event_UpdateLoadingPrg",
-                             CallBack<float>::Bind(this, "progress", [&](float v) { values.push_back(v); }));
+    Subscription progress = events::UpdateLoadingPrg.Listen([&](float v) { values.push_back(v); });
     LoadingPanel* panel = PanelOf<LoadingPanel>(LoadingPanel::PanelName);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Shown(panel));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/dev_mode.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/input/input.h"
 #include "engine/render/mesh_library.h"
 #include "engine/render/render_queue.h"
@@ -236,7 +236,7 @@ TEST_F(DisplayStandPageTest, TurningWrapsBothWaysAndASecondTurnDuringTheSlideIsI
 
     // Left on page 0 shows the last page, through the "OnPage" event the level-complete screen sends.
     engine::Node* oldHall = stand->currentZshh;
-    EventCenter::Broadcast("OnPage", true);
+    events::OnPage.Broadcast(true);
     EXPECT_TRUE(stand->isSwitch);
     EXPECT_EQ(stand->currentIndex, last);
     EXPECT_EQ(stand->mapNames, groups[static_cast<size_t>(last)]);
