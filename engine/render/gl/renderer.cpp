@@ -114,6 +114,8 @@ struct Renderer::Impl {
     bool Init();
     void Release();
     void WaitForLastFrame();
+    // The window's pixels as they are.
+    Image8 ReadWindow() const;
     void EnsureShadowMap(int size);
     // A hash of what every camera pass draws from but the mesh renderers (which are compared one by
     // one); 0 when it cannot be known (live trails), which never matches.
@@ -238,6 +240,16 @@ void Renderer::Impl::WaitForLastFrame() {
 #endif
     glDeleteSync(frameFence);
     frameFence = nullptr;
+}
+
+Image8 Renderer::Impl::ReadWindow() const {
+    const glm::ivec2 size = window->DrawableSize();
+    if (size.x <= 0 || size.y <= 0) return {};
+    std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return ImageFromFramebuffer(pixels.data(), size.x, size.y);
 }
 
 bool Renderer::Impl::PlanFrame(World& world, bool mayReuse, bool mayScale, bool mayHold, FramePlan& plan) {
@@ -493,25 +505,13 @@ void Renderer::Present() {
 Image8 Renderer::CaptureFrame() {
     if (!impl_->ready) return {};
     if (!impl_->unpresented && impl_->lastWorld) impl_->DrawWorld(*impl_->lastWorld, true);
-    glm::ivec2 size = impl_->window->DrawableSize();
-    if (size.x <= 0 || size.y <= 0) return {};
-    std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return ImageFromFramebuffer(pixels.data(), size.x, size.y);
+    return impl_->ReadWindow();
 }
 
 Image8 Renderer::CaptureShownFrame() {
     if (!impl_->ready || !impl_->targets.ComposeInWindow()) return {};
     impl_->WaitForLastFrame();
-    glm::ivec2 size = impl_->window->DrawableSize();
-    if (size.x <= 0 || size.y <= 0) return {};
-    std::vector<uint8_t> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return ImageFromFramebuffer(pixels.data(), size.x, size.y);
+    return impl_->ReadWindow();
 }
 
 bool Renderer::SaveScreenshot(const std::string& pngPath) {
