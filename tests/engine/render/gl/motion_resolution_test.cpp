@@ -4,21 +4,18 @@
 // without scaling shows. Skips when no GL context can be made.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset.h"
 #include "engine/camera/camera.h"
-#include "engine/platform/window.h"
 #include "engine/render/gl/renderer.h"
-#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/support/offscreen_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -50,14 +47,8 @@ std::vector<Shown> Pan(float scale, int moves, std::string& skip) {
         r->SetMesh(kind);
         r->SetSharedMaterial(materials.back().get());
     };
-    Node* eye = world.CreateNode("Main Camera");
-    eye->SetTag("MainCamera");
-    eye->SetPosition({0, 9, -6});
-    eye->SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0, -9, 6)), glm::vec3(0, 1, 0)));
-    eye->AddComponent<Camera>();
-    Node* sun = world.CreateNode("Directional Light");
-    sun->SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.8f, -1.4f, 0.5f)), glm::vec3(0, 1, 0)));
-    sun->AddComponent<Light>()->shadowStrength = 1.0f;
+    test::AddEyeAndSun(world, {0, 9, -6}, 1.0f);
+    Node* eye = Camera::Main(world)->GetNode();
     mesh("plate", {0, -0.05f, 0}, {10, 1, 10}, {0.9f, 0.9f, 0.9f, 1});
     for (int i = 0; i < 4; ++i)
         mesh("rounded_cube", {-2.5f + 1.6f * static_cast<float>(i), 0.5f, 1.0f}, glm::vec3(1),
@@ -72,24 +63,13 @@ std::vector<Shown> Pan(float scale, int moves, std::string& skip) {
     rect->SetSizeDelta({kBadge, kBadge});
 
     std::vector<Shown> shown;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    Window window;
-    WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = 0;
-    options.width = kSize;
-    options.height = kSize;
-    if (!window.Open(world, options)) {
-        skip = window.LastError();
+    test::OffscreenRenderer screen;
+    if (!screen.Open(world, kSize)) {
+        skip = screen.Skip().empty() ? "the renderer did not start" : screen.Skip();
         return shown;
     }
-    Renderer renderer;
-    if (!renderer.Init(window)) {
-        skip = "the renderer did not start";
-        return shown;
-    }
+    Renderer& renderer = screen.GetRenderer();
     renderer.Settings().motionResolution = scale;
-    world.AddSystem(FramePhase::Render, &renderer);
     world.RunFrames(3);
     auto record = [&] {
         shown.push_back({renderer.CaptureShownFrame(), renderer.Stats(), renderer.FramesDrawn()});
@@ -103,9 +83,6 @@ std::vector<Shown> Pan(float scale, int moves, std::string& skip) {
         world.Step();
         record();
     }
-    world.RemoveSystem(&renderer);
-    renderer.Shutdown();
-    window.Close();
     return shown;
 }
 

@@ -7,20 +7,18 @@
 #include <cstdlib>
 #include <functional>
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/assets/asset.h"
 #include "engine/camera/camera.h"
-#include "engine/platform/window.h"
 #include "engine/render/gl/renderer.h"
-#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/support/offscreen_renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
@@ -58,14 +56,7 @@ struct Scene {
 
     Scene() {
         world.GetClock().UseSimulatedTime(1.0 / 60.0);
-        Node* eye = world.CreateNode("Main Camera");
-        eye->SetTag("MainCamera");
-        eye->SetPosition({0, 9, -6});
-        eye->SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0, -9, 6)), glm::vec3(0, 1, 0)));
-        eye->AddComponent<Camera>();
-        Node* sun = world.CreateNode("Directional Light");
-        sun->SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.8f, -1.4f, 0.5f)), glm::vec3(0, 1, 0)));
-        sun->AddComponent<Light>()->shadowStrength = 1.0f;
+        test::AddEyeAndSun(world, {0, 9, -6}, 1.0f);
         AddMesh("plate", {0, -0.05f, 0}, MakeMaterial({0.9f, 0.9f, 0.9f, 1}), {10, 1, 10});
         for (int i = 0; i < 4; ++i)
             AddMesh("rounded_cube", {-2.5f + 1.6f * static_cast<float>(i), 0.5f, 1.0f},
@@ -166,35 +157,19 @@ struct Frame {
     RenderStats stats;
 };
 
-// A square offscreen window without multisampling for the scene; false when GL is not available.
-bool OpenWindow(Window& window, World& world) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.offscreen = true;
-    options.msaaSamples = 0;
-    options.width = kSize;
-    options.height = kSize;
-    return window.Open(world, options);
-}
-
 // The whole run in a window and renderer of its own, so both runs start from the same state.
 std::vector<Frame> RunSteps(bool partial, std::string& skip) {
     Scene scene;
-    Window window;
+    test::OffscreenRenderer screen;
     std::vector<Frame> frames;
-    if (!OpenWindow(window, scene.world)) {
-        skip = window.LastError();
+    if (!screen.Open(scene.world, kSize)) {
+        skip = screen.Skip();
         return frames;
     }
-    Renderer renderer;
-    if (!renderer.Init(window)) {
-        window.Close();
-        return frames;
-    }
+    Renderer& renderer = screen.GetRenderer();
     renderer.Settings().partialRedraw = partial;
     // Every frame at full resolution: a camera move drawn smaller is the motion test's business.
     renderer.Settings().motionResolution = 1.0f;
-    scene.world.AddSystem(FramePhase::Render, &renderer);
     scene.world.RunFrames(2);
     frames.push_back({renderer.CaptureFrame(), renderer.Stats()});
     for (const Step& step : Steps()) {
@@ -203,9 +178,6 @@ std::vector<Frame> RunSteps(bool partial, std::string& skip) {
         const RenderStats stats = renderer.Stats();  // of the step's frame, before the capture
         frames.push_back({renderer.CaptureFrame(), stats});
     }
-    scene.world.RemoveSystem(&renderer);
-    renderer.Shutdown();
-    window.Close();
     return frames;
 }
 
@@ -256,11 +228,12 @@ TEST(PartialRedrawTest, FramesDrawnOnlyWhereTheyChangedEqualTheSameFramesDrawnIn
 
 TEST(PartialRedrawTest, AFrameThatChangesNothingComposesNothing) {
     Scene scene;
-    Window window;
-    if (!OpenWindow(window, scene.world)) GTEST_SKIP() << "no OpenGL ES context: " << window.LastError();
-    Renderer renderer;
-    ASSERT_TRUE(renderer.Init(window));
-    scene.world.AddSystem(FramePhase::Render, &renderer);
+    test::OffscreenRenderer screen;
+    if (!screen.Open(scene.world, kSize)) {
+        if (!screen.Skip().empty()) GTEST_SKIP() << "no OpenGL ES context: " << screen.Skip();
+        FAIL() << "the renderer did not start";
+    }
+    Renderer& renderer = screen.GetRenderer();
     scene.world.RunFrames(2);
     const Image8 before = renderer.CaptureFrame();
     // Asked to draw though nothing changed (a pointer event, say): the kept picture is shown as it is.
@@ -269,9 +242,6 @@ TEST(PartialRedrawTest, AFrameThatChangesNothingComposesNothing) {
     EXPECT_TRUE(renderer.Stats().sceneReused);
     EXPECT_EQ(renderer.Stats().composedPixels, 0u);
     EXPECT_EQ(Differing(renderer.CaptureFrame(), before), 0);
-    scene.world.RemoveSystem(&renderer);
-    renderer.Shutdown();
-    window.Close();
 }
 
 }  // namespace

@@ -3,20 +3,17 @@
 // exactly once nothing changes any more. Skips when no GL context can be made.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 
 #include "engine/assets/asset.h"
 #include "engine/camera/camera.h"
-#include "engine/platform/window.h"
 #include "engine/render/gl/renderer.h"
-#include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "engine/support/offscreen_renderer.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -34,14 +31,7 @@ class VisibleStepTest : public ::testing::Test {
   protected:
     void SetUp() override {
         world_.GetClock().UseSimulatedTime(1.0 / 60.0);
-        Node* eye = world_.CreateNode("Main Camera");
-        eye->SetTag("MainCamera");
-        eye->SetPosition({0, 6, -4});
-        eye->SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0, -6, 4)), glm::vec3(0, 1, 0)));
-        eye->AddComponent<Camera>();
-        Node* sun = world_.CreateNode("Directional Light");
-        sun->SetRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.8f, -1.4f, 0.5f)), glm::vec3(0, 1, 0)));
-        sun->AddComponent<Light>();
+        test::AddEyeAndSun(world_, {0, 6, -4}, 0.75f);
         for (const auto& [kind, at, size] :
              {std::tuple{"plate", glm::vec3(0, -0.05f, 0), glm::vec3(8, 1, 8)},
               std::tuple{"rounded_cube", glm::vec3(0, 0.5f, 0), glm::vec3(1)}}) {
@@ -61,15 +51,10 @@ class VisibleStepTest : public ::testing::Test {
         rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         rect->SetSizeDelta({kBadge, kBadge});
 
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WindowOptions options;
-        options.offscreen = true;
-        options.msaaSamples = 0;
-        options.width = kSize;
-        options.height = kSize;
-        if (!window_.Open(world_, options)) GTEST_SKIP() << "no OpenGL ES context: " << window_.LastError();
-        ASSERT_TRUE(renderer_.Init(window_));
-        world_.AddSystem(FramePhase::Render, &renderer_);
+        if (!screen_.Open(world_, kSize)) {
+            if (!screen_.Skip().empty()) GTEST_SKIP() << "no OpenGL ES context: " << screen_.Skip();
+            FAIL() << "the renderer did not start";
+        }
         world_.RunFrames(3);
         pulse_ = Tweens::Sequence()
                      .Append(Tweens::Scale(badge_, 1.2f, 0.75f))
@@ -77,19 +62,14 @@ class VisibleStepTest : public ::testing::Test {
                      .SetLoops(-1);
         world_.RunFrames(2);
     }
-    void TearDown() override {
-        if (!window_.IsOpen()) return;
-        world_.RemoveSystem(&renderer_);
-        renderer_.Shutdown();
-        window_.Close();
-    }
+    void TearDown() override { screen_.Close(); }
 
     World world_;
     std::vector<std::unique_ptr<Material>> materials_;
     Node* badge_ = nullptr;
     SequenceHandle pulse_;
-    Window window_;
-    Renderer renderer_;
+    test::OffscreenRenderer screen_;
+    Renderer& renderer_ = screen_.GetRenderer();
 };
 
 TEST_F(VisibleStepTest, APulseIsDrawnOncePerPixelItMovesAndOnlyInItsOwnRectangle) {
