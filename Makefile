@@ -5,7 +5,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 ARGS ?=
 
-.PHONY: play test build debug deps bench levels check-content format clean fuzz soak web serve-web test-web
+.PHONY: play test build debug deps bench levels check-content format check-format clean fuzz soak web serve-web test-web
 
 deps:
 	@scripts/install-deps
@@ -75,8 +75,12 @@ serve-web: web
 test-web: web
 	scripts/test-web
 
-format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+# Formats the tracked C++ files; CI fails on what `make check-format` (scripts/format --check) lists.
+format: deps
+	scripts/format
+
+check-format: deps
+	scripts/format --check
 
 clean:
 	rm -rf build

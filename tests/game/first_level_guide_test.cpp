@@ -29,7 +29,8 @@ class FirstLevelGuideTest : public GameFixture {
             }));
         Boot();
         // Entered after 2 s, started by the board panel 1.5 s later.
-        ASSERT_TRUE(RunUntil([&] { return Game() && Game()->LevelLoaded() && !Game()->isFirstStart; }, 10 * 60));
+        ASSERT_TRUE(
+            RunUntil([&] { return Game() && Game()->LevelLoaded() && !Game()->isFirstStart; }, 10 * 60));
         ASSERT_EQ(Board()->CurrentBlockItems.size(), 3u);
         guided = Board()->CurrentBlockItems[1];
     }
