@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -210,15 +211,14 @@ bool StartPreview(engine::World& world, const Options& options, bool browsing) {
 
 // --- the game --------------------------------------------------------------------------------------
 
-// Ends the window's frame loop once the bot has played its levels, as closing the window would.
-class QuitWhenBotDone : public engine::Component {
+// Ends the window's frame loop the first time its condition holds, as closing the window would.
+class QuitWhen : public engine::Component {
   public:
-    engine::Ref<AutoplayBot> bot;
+    std::function<bool()> condition;
 
   protected:
     void Update() override {
-        AutoplayBot* b = bot.Get();
-        if (!b || !b->Done() || asked_) return;
+        if (asked_ || !condition || !condition()) return;
         asked_ = true;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -228,6 +228,13 @@ class QuitWhenBotDone : public engine::Component {
   private:
     bool asked_ = false;
 };
+
+// A node, kept across scene loads, that ends the frame loop once the condition holds.
+void AddQuitWhen(engine::World& world, const char* name, std::function<bool()> condition) {
+    engine::Node* node = world.CreateNode(name);
+    node->SetKeptAcrossLoads(true);
+    node->AddComponent<QuitWhen>()->condition = std::move(condition);
+}
 
 struct Game {
     GameRoot* root = nullptr;
@@ -244,24 +251,6 @@ bool DamageFound(Game& game) {
     game.damageTold = true;
     return true;
 }
-
-// Ends the window's frame loop when the install turns out damaged, as closing the window would.
-class QuitOnDamage : public engine::Component {
-  public:
-    Game* game = nullptr;
-
-  protected:
-    void Update() override {
-        if (asked_ || !game || !DamageFound(*game)) return;
-        asked_ = true;
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
-
-  private:
-    bool asked_ = false;
-};
 
 // Builds the start scene and what the command line adds to it; false when the game data is missing.
 bool StartGame(engine::World& world, const Options& options, Game* game) {
@@ -492,14 +481,15 @@ int RunWindowWithVideo(const Options& options) {
         run->started = StartGame(world, options, &run->game);
         if (run->started) {
             StartupTimeline::Mark("start scene");
-            engine::Node* node = world.CreateNode("QuitOnDamage");
-            node->SetKeptAcrossLoads(true);
-            node->AddComponent<QuitOnDamage>()->game = &run->game;
+            // The install turns out damaged.
+            AddQuitWhen(world, "QuitOnDamage", [game = &run->game] { return DamageFound(*game); });
         }
         if (run->started && run->game.bot) {
-            engine::Node* node = world.CreateNode("QuitWhenBotDone");
-            node->SetKeptAcrossLoads(true);
-            node->AddComponent<QuitWhenBotDone>()->bot = run->game.bot;
+            // The bot has played its levels.
+            AddQuitWhen(world, "QuitWhenBotDone", [bot = engine::Ref<AutoplayBot>(run->game.bot)] {
+                const AutoplayBot* b = bot.Get();
+                return b && b->Done();
+            });
         }
         if (!run->started) run->result = 1;
     }

@@ -207,4 +207,22 @@ TEST_F(InstallCheckBinaryTest, EachBrokenBundleOrAssetIsNamedAndAMissingBundleSt
     EXPECT_EQ(Run(FreshData(), "--headless --frames 300", &err), 0) << err;
 }
 
+// In a window too: a broken asset the game first decodes after the start (the skip button's image, when
+// the board panel comes in) ends the run there, said as for a broken bundle, not at the frame limit.
+TEST_F(InstallCheckBinaryTest, ABrokenAssetFoundInAWindowClosesIt) {
+    const fs::path data = FreshData();
+    ChangeEntry(data / "screens", "Assets_puzzle/UGUI/Img/btn_skip.png",
+                [](const std::string&) { return std::string("no PNG"); });
+    // Offscreen, on the simulated clock of a screenshot run.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string err;
+    const int status = Run(data, "--frames 3000 --screenshot '" + (dir_ / "shot.png").string() + "'", &err);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("is damaged: the asset 'Assets_puzzle/UGUI/Img/btn_skip.png' of bundle 'screens'"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("frame loop: 3000 frames"), std::string::npos) << err;
+}
+
 }  // namespace

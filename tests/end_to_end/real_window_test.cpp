@@ -235,6 +235,8 @@ TEST_F(RealWindowTest, TurnedToLandscapeAsItOpensTheBotCompletesALevelDrawnAtThe
     EXPECT_EQ(helperStatus_, 0) << "xdotool could not resize the window";
     ASSERT_EQ(status, 0) << output_;
     EXPECT_NE(output_.find("autoplay: 1/1 levels completed"), std::string::npos) << output_;
+    // The window closes once the bot is done, not at the frame limit.
+    EXPECT_EQ(output_.find("frame loop: 20000 frames"), std::string::npos) << output_;
     EXPECT_NE(output_.find("(1280 x 800)"), std::string::npos)
         << "the screen followed the window: " << output_;
     ASSERT_TRUE(LoadShot()) << Shot();
