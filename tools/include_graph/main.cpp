@@ -2,11 +2,13 @@
 // folders include each other in a cycle. The build runs it over engine/ and src/ so that the layers stay
 // layers: a folder may only include folders below it.
 //
-//   include_graph --root DIR --include-dir DIR [--include-dir DIR ...] FOLDER [FOLDER ...]
+//   include_graph --root DIR --include-dir DIR [--include-dir DIR ...] [--chart FILE ...] FOLDER [FOLDER ...]
 //
 // FOLDERs (relative to the root) are scanned for .h and .cpp files. An `#include "x/y.h"` is resolved
 // against the including file's folder first, then against each include dir in turn, as the compiler
 // does; includes that resolve outside the scanned folders (system and library headers) are ignored.
+// Each --chart names a markdown file whose layer charts must match the graph (layer_chart.h), so the
+// charts in the docs stay true.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "layer_chart.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,16 +31,19 @@ struct Options {
     fs::path root;
     std::vector<fs::path> includeDirs;
     std::vector<std::string> folders;
+    std::vector<fs::path> charts;
 };
 
 std::optional<Options> ParseArguments(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--root" || arg == "--include-dir") && i + 1 < argc) {
+        if ((arg == "--root" || arg == "--include-dir" || arg == "--chart") && i + 1 < argc) {
             fs::path value = argv[++i];
             if (arg == "--root")
                 options.root = value;
+            else if (arg == "--chart")
+                options.charts.push_back(value);
             else
                 options.includeDirs.push_back(value);
         } else if (!arg.empty() && arg[0] != '-') {
@@ -49,7 +56,7 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     return options;
 }
 
-using Graph = std::map<std::string, std::set<std::string>>;
+using Graph = include_graph::FolderGraph;
 
 // The folder (relative to the root, '/'-separated) of a file, or nothing when it lies outside the
 // scanned folders.
@@ -153,7 +160,8 @@ std::vector<std::vector<std::string>> Cycles(const Graph& graph) {
 int main(int argc, char** argv) {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) {
-        std::cerr << "usage: include_graph --root DIR [--include-dir DIR ...] FOLDER [FOLDER ...]\n";
+        std::cerr << "usage: include_graph --root DIR [--include-dir DIR ...] [--chart FILE ...] FOLDER "
+                     "[FOLDER ...]\n";
         return 2;
     }
     int filesRead = 0;
@@ -174,5 +182,8 @@ int main(int argc, char** argv) {
         std::cout << '\n';
     }
     std::cout << filesRead << " files, " << graph.size() << " folders, " << cycles.size() << " cycles\n";
-    return cycles.empty() ? 0 : 1;
+    int chartFaults = 0;
+    for (const fs::path& chart : options->charts)
+        chartFaults += include_graph::CheckLayerCharts(graph, chart, std::cout);
+    return cycles.empty() && chartFaults == 0 ? 0 : 1;
 }
