@@ -213,14 +213,14 @@ struct FontFace::Impl {
     bool trueTypeOutlines = false;
     bool longOffsets = false;
     uint32_t locaAt = 0, glyfAt = 0, glyfLen = 0, numGlyphs = 0;
-    mutable std::vector<int8_t> outlineState;  // 0 unknown, 1 sound, -1 broken
+    mutable std::vector<int8_t> outlineState;  // 0 unknown, 1 well formed, -1 broken
 
-    bool OutlineSound(uint32_t glyph, int depth) const;
+    bool OutlineWellFormed(uint32_t glyph, int depth) const;
 };
 
 // A simple glyph's contour ends must rise, and its flags and coordinates must fit inside the glyph's
 // own bytes; a composite's parts must exist, fit, and not nest deeper than real fonts do.
-bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
+bool FontFace::Impl::OutlineWellFormed(uint32_t glyph, int depth) const {
     if (glyph >= numGlyphs || depth > 8) return false;
     if (outlineState[glyph] != 0) return outlineState[glyph] > 0;
     const uint8_t* d = bytes.data();
@@ -300,7 +300,7 @@ bool FontFace::Impl::OutlineSound(uint32_t glyph, int depth) const {
                 else if (flags & 0x80)
                     off += 8;
                 // stb_truetype reads the part index as signed: above 32767 it names another glyph.
-                if (off > len || part == glyph || part > 32767 || !OutlineSound(part, depth + 1))
+                if (off > len || part == glyph || part > 32767 || !OutlineWellFormed(part, depth + 1))
                     sound = false;
                 more = (flags & 0x20) != 0;
             }
@@ -367,9 +367,9 @@ std::shared_ptr<FontFace> FontFace::Load(std::span<const uint8_t> bytes, std::st
     return face;
 }
 
-bool FontFace::OutlineSound(int glyph) const {
+bool FontFace::OutlineWellFormed(int glyph) const {
     if (!impl_->trueTypeOutlines) return true;
-    return glyph >= 0 && impl_->OutlineSound(static_cast<uint32_t>(glyph), 0);
+    return glyph >= 0 && impl_->OutlineWellFormed(static_cast<uint32_t>(glyph), 0);
 }
 
 int FontFace::GlyphIndex(char32_t codepoint) const {
@@ -451,7 +451,7 @@ const AtlasGlyph* FontAtlas::Glyph(char32_t codepoint) {
     glyph->advance = face_->Advance(index, size);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     // A broken outline is drawn as blank rather than handed to the rasteriser.
-    if (face_->OutlineSound(index)) face_->BitmapBox(index, size, x0, y0, x1, y1);
+    if (face_->OutlineWellFormed(index)) face_->BitmapBox(index, size, x0, y0, x1, y1);
     int w = x1 - x0, h = y1 - y0;
     // A glyph far bigger than its em square comes from a broken outline; it is drawn as blank.
     const int limit = 4 * pixelSize_ + 64;

@@ -46,7 +46,7 @@ class FontFace {
 
     // False when the glyph's outline data is malformed (counts that run past its bytes, bad parts):
     // such a glyph must not be measured or rendered.
-    bool OutlineSound(int glyph) const;
+    bool OutlineWellFormed(int glyph) const;
     // The glyph's bitmap box relative to the pen on the baseline, in pixels, y DOWN (stb convention).
     void BitmapBox(int glyph, float pixelSize, int& x0, int& y0, int& x1, int& y1) const;
     // Renders the glyph into an 8-bit coverage bitmap of w x h with the given row stride.

@@ -40,7 +40,7 @@ TEST(FontRegressionTest, BrokenGlyphsAreBlankAndZeroEmSizesAreRefused) {
             EXPECT_TRUE(log->Contains(engine::LogSeverity::Error, c.file));
             continue;
         }
-        EXPECT_FALSE(face->OutlineSound(1)) << "the glyph's contour count runs past its bytes";
+        EXPECT_FALSE(face->OutlineWellFormed(1)) << "the glyph's contour count runs past its bytes";
         engine::FontAtlas atlas(face, 32);
         for (char32_t cp = 0; cp < 256; ++cp) {
             const engine::AtlasGlyph* g = atlas.Glyph(cp);
@@ -105,7 +105,7 @@ TEST(FontRegressionTest, TheShippedFontIsSoundThroughout) {
         if (cp == 0) break;
         const int glyph = face->GlyphIndex(cp);
         if (glyph != 0) {
-            EXPECT_TRUE(face->OutlineSound(glyph)) << static_cast<uint32_t>(cp);
+            EXPECT_TRUE(face->OutlineWellFormed(glyph)) << static_cast<uint32_t>(cp);
         }
     }
 }
