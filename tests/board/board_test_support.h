@@ -70,6 +70,43 @@ class EventCount {
     Subscription token_;
 };
 
+inline bool Contains(const std::vector<Point>& cells, const Point& p) {
+    return std::find(cells.begin(), cells.end(), p) != cells.end();
+}
+
+// Whether a drop of the item shifted from its home would be placed (any cells of its colours from
+// which the blocks left can fill the rest).
+inline bool Accepted(const MapManager& board, const BlockItem* item, const Point& shift) {
+    const std::vector<BlockItem*> open = FairPlacement::OpenBlocks(board);
+    const auto self = std::find(open.begin(), open.end(), item);
+    if (self == open.end()) return false;
+    return PlacementSolver::Decide(FairPlacement::ProblemOf(board, open),
+                                   static_cast<size_t>(self - open.begin()), shift)
+               .verdict == PlacementSolver::Verdict::Accepted;
+}
+
+// A shift of the item's cells that lands every cube on a free cell of the fillable region but not
+// on its own cells nor on other cells it would be placed on: the wrong drop.
+inline std::optional<Point> WrongShift(const MapManager& board, const BlockItem* item) {
+    for (int r = 1; r <= 6; ++r)
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy) {
+                if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+                bool ok = true;
+                for (const Point& p : item->ThisBlock.value) {
+                    const Point q(p.X() + dx, p.Y() + dy);
+                    if (!Contains(board.quyuLst, q) || Contains(board.fangzhiLst, q)) {
+                        ok = false;
+                        break;
+                    }
+                }
+                // Cells the block would also be placed on (fair placement) are no wrong drop.
+                if (ok && Accepted(board, item, Point(dx, dy))) ok = false;
+                if (ok) return Point(dx, dy);
+            }
+    return std::nullopt;
+}
+
 }  // namespace board_test
 
 // The game booted on a level and started, its first wave dealt and settled in the tray.
@@ -109,43 +146,13 @@ class BoardFixture : public GameFixture {
     }
 
     static bool Contains(const std::vector<Point>& cells, const Point& p) {
-        for (const Point& c : cells)
-            if (c == p) return true;
-        return false;
+        return board_test::Contains(cells, p);
     }
-
-    // Whether a drop of the item shifted from its home would be placed (any cells of its colours from
-    // which the blocks left can fill the rest).
     bool Accepted(const BlockItem* item, const Point& shift) const {
-        const std::vector<BlockItem*> open = FairPlacement::OpenBlocks(*Board());
-        const auto self = std::find(open.begin(), open.end(), item);
-        if (self == open.end()) return false;
-        return PlacementSolver::Decide(FairPlacement::ProblemOf(*Board(), open),
-                                       static_cast<size_t>(self - open.begin()), shift)
-                   .verdict == PlacementSolver::Verdict::Accepted;
+        return board_test::Accepted(*Board(), item, shift);
     }
-
-    // A shift of the item's cells that lands every cube on a free cell of the fillable region but not
-    // on its own cells nor on other cells it would be placed on: the wrong drop.
     std::optional<Point> WrongShift(const BlockItem* item) const {
-        const MapManager* board = Board();
-        for (int r = 1; r <= 6; ++r)
-            for (int dx = -r; dx <= r; ++dx)
-                for (int dy = -r; dy <= r; ++dy) {
-                    if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                    bool ok = true;
-                    for (const Point& p : item->ThisBlock.value) {
-                        const Point q(p.X() + dx, p.Y() + dy);
-                        if (!Contains(board->quyuLst, q) || Contains(board->fangzhiLst, q)) {
-                            ok = false;
-                            break;
-                        }
-                    }
-                    // Cells the block would also be placed on (fair placement) are no wrong drop.
-                    if (ok && Accepted(item, Point(dx, dy))) ok = false;
-                    if (ok) return Point(dx, dy);
-                }
-        return std::nullopt;
+        return board_test::WrongShift(*Board(), item);
     }
 
     // Drags the item so its first cube lands on map cell `cell`.

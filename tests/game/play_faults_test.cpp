@@ -12,6 +12,7 @@
 #include "ads/ad_mediation_svc.h"
 #include "ads/sdk_facade.h"
 #include "board/block_item.h"
+#include "board/board_test_support.h"
 #include "board/map_manager.h"
 #include "core/event_center.h"
 #include "engine/scene/node.h"
@@ -82,27 +83,6 @@ class PlayFaultsTest : public GameFixture {
     }
 
     Vector3 CellCentre(const Point& p, float h = 0.0f) const { return Board()->CellPosition(p, h); }
-
-    static bool Contains(const std::vector<Point>& cells, const Point& p) {
-        return std::find(cells.begin(), cells.end(), p) != cells.end();
-    }
-
-    // A shift that puts every cube of the item on a free cell of the picture that is not its own.
-    std::optional<Point> WrongShift(const BlockItem* item) const {
-        const MapManager* board = Board();
-        for (int r = 1; r <= 6; ++r)
-            for (int dx = -r; dx <= r; ++dx)
-                for (int dy = -r; dy <= r; ++dy) {
-                    if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-                    bool ok = true;
-                    for (const Point& p : item->ThisBlock.value) {
-                        const Point q(p.X() + dx, p.Y() + dy);
-                        ok = ok && Contains(board->quyuLst, q) && !Contains(board->fangzhiLst, q);
-                    }
-                    if (ok) return Point(dx, dy);
-                }
-        return std::nullopt;
-    }
 
     // Every cube of a settled block lies on its own cell, on the board.
     void ExpectOnItsCells(BlockItem* item) const {
@@ -179,7 +159,7 @@ TEST_F(PlayFaultsTest, ABlockPooledMidShakeComesBackUnrotated) {
     Play(4, 0);
     BlockItem* item = TrayBlock();
     ASSERT_NE(item, nullptr);
-    const auto shift = WrongShift(item);
+    const auto shift = board_test::WrongShift(*Board(), item);
     ASSERT_TRUE(shift.has_value());
     const Point first = item->ThisBlock.value.front();
     DragBlockTo(item, CellCentre(Point(first.X() + shift->X(), first.Y() + shift->Y())));
