@@ -237,24 +237,6 @@ class WindowShapesTest : public GameFixture {
         }
     }
 
-    // Steers the held block until its first cube rests over the target, then lets go there; true when it
-    // got there. The pointer is already down on the block.
-    bool SteerAndDrop(BlockItem* item, const glm::vec3& target) {
-        engine::InputState& input = world.GetInput();
-        bool there = false;
-        for (int i = 0, still = 0; i < 240 && still < 3; ++i) {
-            const glm::vec3 cube = item->GetNode()->GetChild(0)->Position();
-            const glm::vec2 error = ScreenOf({target.x, cube.y, target.z}) - ScreenOf(cube);
-            there = std::abs(cube.x - target.x) < 0.01f && std::abs(cube.z - target.z) < 0.01f;
-            still = there ? still + 1 : 0;
-            input.QueuePointerMove(input.PointerPosition() + error * 0.5f);
-            Frames(1);
-        }
-        input.QueuePointerUp(input.PointerPosition());
-        Frames(1);
-        return there;
-    }
-
     Vector3 HomeOf(const BlockItem* item) const {
         return Board()->CellPosition(item->ThisBlock.value.front(), 0.0f);
     }
@@ -335,7 +317,7 @@ TEST_F(WindowShapesTest, AResizeMidDragKeepsTheDropLandingAndTheLevelPlayable) {
     Frames(1);
     EXPECT_FLOAT_EQ(MainCamera()->fieldOfView, CameraAdaptation::FieldOfViewFor(540, 1300));
     ExpectPlayableLayout("the frame after the resize, mid-drag", item);
-    ASSERT_TRUE(SteerAndDrop(item, HomeOf(item)));
+    ASSERT_TRUE(SteerHeldBlockTo(item, HomeOf(item), 0));
     ASSERT_TRUE(RunUntil([&] { return item->IsFixed(); }, 60)) << "the drop after the resize landed";
 
     Resize(1920, 1080);

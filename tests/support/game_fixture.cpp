@@ -138,10 +138,14 @@ void GameFixture::DragScreen(glm::vec2 from, glm::vec2 to, int steps) {
 }
 
 bool GameFixture::DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps) {
+    world.GetInput().QueuePointerDown(ScreenOf(item->GetNode()->Position()));
+    Frames(1);
+    return SteerHeldBlockTo(item, firstCubeTarget, steps);
+}
+
+bool GameFixture::SteerHeldBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps) {
     engine::Node* node = item->GetNode();
     engine::InputState& input = world.GetInput();
-    input.QueuePointerDown(ScreenOf(node->Position()));
-    Frames(1);
     // Once picked up the block hovers at an offset from the finger: steer its first cube by feedback,
     // as a player does by eye, until it has rested on the target for a few frames.
     bool there = false;

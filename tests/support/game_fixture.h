@@ -54,6 +54,9 @@ class GameFixture : public ::testing::Test {
     // Drags a tray block by its first cube onto the world point where that cube should land, taking at
     // least `steps` frames, and lets go once it rests there; true when it got there.
     bool DragBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps = 10);
+    // The same for a block the pointer already holds (pressed on it earlier): steers it from where it
+    // is and lets go once it rests there.
+    bool SteerHeldBlockTo(BlockItem* item, const glm::vec3& firstCubeTarget, int steps = 10);
     // Drags a tray block onto its home cells.
     bool DragBlockHome(BlockItem* item, int steps = 10);
     // A tap at a screen point: down, then up the next frame.
