@@ -31,6 +31,32 @@ class AutoplayBotTest : public GameFixture {
         bot->output = [this](const std::string& line) { lines.push_back(line); };
         return bot;
     }
+    // The bot plays level 4 while a prompt comes up over the NEXT button at a press on the
+    // level-complete screen: at the first press only, or at every one. Gives the bot and how many presses
+    // were covered once it is done (-1 when it is not done within the frames).
+    struct Covered {
+        AutoplayBot* bot;
+        int presses;
+    };
+    Covered PlayLevel4CoveringNext(bool everyPress, int frames) {
+        PlayerData player;
+        player.levelId = 4;
+        Boot(player);
+        AutoplayBot* bot = AddBot(1, 120.0);
+        int covered = 0;
+        const bool done = RunUntil(
+            [&] {
+                UIManager* ui = UIManager::Instance();
+                if ((everyPress || covered == 0) && ui && ui->IsShown(FinishedPanel::PanelName) &&
+                    world.GetInput().PrimaryDown()) {
+                    Root()->ShowAppReview();
+                    ++covered;
+                }
+                return bot->Done();
+            },
+            frames);
+        return {bot, done ? covered : -1};
+    }
     std::vector<std::string> lines;
 };
 
@@ -84,23 +110,9 @@ TEST_F(AutoplayBotTest, PlaysTwoLevelsFromTheStartButtonOnAndSavesTheNextLevel) 
 // The bot closes the prompt and taps again, and is Done only once the game has gone on, so a quit right
 // after its closing line keeps the next level.
 TEST_F(AutoplayBotTest, ALastNextTapThatDidNotTakeIsTriedAgainBeforeTheRunEnds) {
-    PlayerData player;
-    player.levelId = 4;
-    Boot(player);
-    AutoplayBot* bot = AddBot(1, 120.0);
-    bool covered = false;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            UIManager* ui = UIManager::Instance();
-            if (!covered && ui && ui->IsShown(FinishedPanel::PanelName) && world.GetInput().PrimaryDown()) {
-                Root()->ShowAppReview();
-                covered = true;
-            }
-            return bot->Done();
-        },
-        130 * 60));
-    ASSERT_TRUE(covered) << "the bot never pressed on the level-complete screen";
-    EXPECT_TRUE(bot->Succeeded());
+    const Covered run = PlayLevel4CoveringNext(false, 130 * 60);
+    ASSERT_EQ(run.presses, 1) << "the bot never pressed on the level-complete screen, or was not done";
+    EXPECT_TRUE(run.bot->Succeeded());
     EXPECT_EQ(lines.back(), "autoplay: 1/1 levels completed");
     for (engine::Button* button : world.FindAll<engine::Button>())
         EXPECT_FALSE(button->GetNode()->Name() == "btn_Later" && button->GetNode()->ActiveInHierarchy())
@@ -112,24 +124,11 @@ TEST_F(AutoplayBotTest, ALastNextTapThatDidNotTakeIsTriedAgainBeforeTheRunEnds) 
 // A NEXT tap that never takes (a prompt comes up over the button at every press): the bot does not wait
 // for ever; after its bound the run ends as failed, the level reported completed.
 TEST_F(AutoplayBotTest, ANextTapThatNeverTakesEndsTheRunAsFailed) {
-    PlayerData player;
-    player.levelId = 4;
-    Boot(player);
-    AutoplayBot* bot = AddBot(1, 120.0);
-    int covered = 0;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            UIManager* ui = UIManager::Instance();
-            if (ui && ui->IsShown(FinishedPanel::PanelName) && world.GetInput().PrimaryDown()) {
-                Root()->ShowAppReview();
-                ++covered;
-            }
-            return bot->Done();
-        },
-        200 * 60));
-    EXPECT_GT(covered, 2) << "the bot tried the tap again";
-    EXPECT_FALSE(bot->Succeeded());
-    EXPECT_EQ(bot->CompletedLevels(), 1);
+    const Covered run = PlayLevel4CoveringNext(true, 200 * 60);
+    ASSERT_NE(run.presses, -1) << "the bot was not done";
+    EXPECT_GT(run.presses, 2) << "the bot tried the tap again";
+    EXPECT_FALSE(run.bot->Succeeded());
+    EXPECT_EQ(run.bot->CompletedLevels(), 1);
     EXPECT_EQ(lines.back(), "autoplay: 1/1 levels completed");
     EXPECT_EQ(Root()->GetPlayerData().levelId, 4);
 }
