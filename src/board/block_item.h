@@ -34,23 +34,36 @@ class BlockItem : public engine::Component {
     // Raised by every Init: a pooled item given out again for another block reads as another item.
     int Uses() const { return uses_; }
 
+    // Placed (or settling), or shown finished from the start: not draggable.
     bool mIsFixed = false;
+    // The block's home cells; its cubes are built on them in this order.
     Block ThisBlock;
     // The block as the map cut it. ThisBlock is its home, which moves when a block is placed on other
     // matching cells (fair placement); listed waves still name the block by this first home.
     Block MapBlock;
+    // The local position of its first cube.
     Vector3 OriginOffset{0.0f};
+    // Being dragged: the cells under its cubes are judged every frame.
     bool IsVerify = false;
     MapManager* mMapManager = nullptr;
+    // At the last judgement its first cube was over its home's first cell: a release places it.
     bool IsTrue = false;
+    // Its width in cells and its left and bottom edges in its own space, as the tray lays it out.
     float length = 0.0f;
     float left = 0.0f;
     float bottom = 0.0f;
+    // Can be picked up: false while it settles, flies home or goes back to the tray.
     bool isClick = true;
+    // The pick-up box, a little larger than the cubes.
     engine::BoxCollider* mBoxCollider = nullptr;
+    // At the last judgement no cube was over a cell of the fillable region.
     bool isInsert = true;
+    // The map cell under its first cube at the last judgement; (-100, -100) before the first.
     std::pair<int, int> CurrentPoint{-100, -100};
+    // The world position of its home: where the node stands once placed.
     Vector3 targetPos{0.0f};
+    // At the last judgement: cubes over no cell of the fillable region; cubes over a cell already placed
+    // on (each shows the wrong mark). A release with either above 0 goes back quietly.
     int cnt1 = 0;
     int cnt2 = 0;
 

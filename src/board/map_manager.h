@@ -70,10 +70,17 @@ class MapManager {
     void LoadWaveFallBlock(int index);
 
     // --- placement, fillers, hints ---
+    // Covers the floor markers with filler cubes, which then sink away (the level opening).
     void Filling();
+    // Fills quyuLst, the fillable region, with the home cells of the blocks still to deal. It changes
+    // no colour: the name is kept from the design (docs/game.md, "Names").
     void ChangePlaceCubeColor();
+    // The block settled on its home: it joins fixedBlocks, its cells fangzhiLst; the wave's last block
+    // ends the wave.
     void PlaceBlockItem(BlockItem* item);
+    // At the level's end: every cube in placeDict takes the material of the cell it stands on.
     void BackPlaceCubeColor();
+    // The hint: flies a random block of the wave in the tray home.
     void SetTip();
     // A block of the wave in the tray that a hint can fly home (not placed, not flying already).
     bool HasHintableBlock() const;
@@ -83,28 +90,46 @@ class MapManager {
 
     engine::Material* GetMaterial(const std::string& materialName);
 
+    // The level's nodes by kind, under "MapContainer": the blank wall, the floor markers, placed cubes,
+    // blocks waiting to be dealt, the tray ("GroupParent") and the fillers.
     engine::Node* blankParent = nullptr;
     engine::Node* floorParent = nullptr;
     engine::Node* cubeParent = nullptr;
     engine::Node* blockParent = nullptr;
     engine::Node* groupParent = nullptr;
     engine::Node* fillParent = nullptr;
+    // Map cell to the floor marker still showing on it (a placement takes it away).
     std::unordered_map<Point, engine::Node*> floorDict;
+    // Block items given back, handed out again before a new one is made.
     std::stack<BlockItem*, std::vector<BlockItem*>> blockPool;
+    // The material table (colour name to material key), read once.
     MaterialData mMaterialData;
     bool materialDataLoaded = false;
+    // Block items on the board: placed, or shown finished from the start.
     std::vector<BlockItem*> fixedBlocks;
+    // Block items not dealt yet; waves are taken from here.
     std::vector<BlockItem*> fallBlocks;
+    // Map cell to the cube of a dealt block on it (blocks of earlier waves, and the fixed ones).
     std::unordered_map<Point, engine::Node*> placeDict;
+    // The level's background material: the blank wall, the fillers and the scenery.
     engine::Material* BackMat = nullptr;
+    // The world corner of board cell (0, 0): a world position minus it, truncated, is a board cell.
     Vector3 StartPos{0.0f};
+    // The 21 x 21 board: each cell's map value (0 blank, v >= 1 the colour MaterialName[v - 1]).
     Grid AllData{};
+    // The board cell of map cell (0, 0): the map is centred on the board.
     std::pair<int, int> StartOffset{0, 0};
+    // The wave in the tray: dealt and not placed yet.
     std::vector<BlockItem*> CurrentBlockItems;
+    // The wave dealt last; its cubes join placeDict when the next wave is dealt.
     std::vector<BlockItem*> prePlaceBlockItems;
+    // Map cell to the filler cube covering it while the level opens.
     std::unordered_map<Point, engine::Node*> FillerDict;
+    // The hint-material cubes of the guide contour under a block's home.
     std::vector<engine::Node*> contourLst;
+    // The fillable region: every home cell of the blocks dealt in this level (ChangePlaceCubeColor).
     std::vector<Point> quyuLst;
+    // The cells blocks have been placed on so far.
     std::vector<Point> fangzhiLst;
 
     // World centre of map cell p at a height: (origin.x + offset.x + x, height, origin.z + offset.z + y).

@@ -9,7 +9,9 @@ namespace cubefill {
 // One draggable piece: a group of map cells, in file order.
 class Block {
   public:
+    // The block's cells ("value" in the map file).
     std::vector<Point> value;
+    // Shown finished on the board rather than dealt ("IsFixed" in the map file).
     // While every block of a cutting is fixed, all of them are dealt; otherwise only the loose ones are.
     bool IsFixed = true;
 

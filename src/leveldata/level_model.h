@@ -14,6 +14,7 @@ namespace cubefill {
 class LevelModel {
   public:
     static constexpr int BOARD = 21;
+    // The board cell a map is centred on.
     static constexpr int CENTER = 10;
     using Board = std::array<std::array<int, BOARD>, BOARD>;
 
@@ -29,13 +30,17 @@ class LevelModel {
     void SetMapData(cubefill::MapData v) { mapData = std::move(v); }
     int WaveCount() const { return waveCount; }
     void SetWaveCount(int v) { waveCount = v; }
+    // The map file's OrginPoint and Offset in world units; their sum is the map's corner in the world.
     Vector3 OrginPoint() const { return orginPoint; }
     Vector3 OrginOffset() const { return orginOffset; }
+    // The map placed on the 21 x 21 board, [x][y]: cell values, 0 around the picture.
     const Board& RealMapArr() const { return realMapArr; }
-    // [X][Y], Width x Height.
+    // The map alone, [X][Y], Width x Height.
     const std::vector<std::vector<int>>& MapArr() const { return mapArr; }
+    // The board cell of map cell (0, 0).
     int StartX() const { return startX; }
     int StartY() const { return startY; }
+    // Where the scenery under the board stands: under the middle of the map.
     Vector3 BGPosition() const { return bgPos; }
     int Width() const { return mapData.Width; }
     int Height() const { return mapData.Height; }

@@ -22,6 +22,7 @@ class MapData {
     static constexpr int BOARDSIZE = 21;  // maps are centred on a 21 x 21 board
 
     // Vectors in thousandths of a world unit, "(1500, 0, -2500)"; together they place the map in the world.
+    // (The file's spelling of "origin".)
     std::string OrginPoint;
     std::string Offset;
     int Count = 0;  // carried in the file, not read by the game
@@ -33,7 +34,9 @@ class MapData {
     std::vector<int> Table;
     // Alternative cuttings of the picture into blocks.
     std::vector<std::vector<Block>> AllblockData;
+    // Which of AllblockData is played.
     int UseBlockIndex = 0;
+    // How many blocks a wave deals once the listed waves have run out (random waves).
     int DefaultWaveCount = 3;
     // Per cutting, its predefined waves, each a list of blocks dealt together.
     std::vector<std::vector<std::vector<Block>>> WaveDatas;

@@ -11,6 +11,7 @@ namespace cubefill {
 // The material table: colour names of the maps to the asset keys of their materials.
 class MaterialData {
   public:
+    // Colour name to the asset key of its material ("MatPath" in the table's file).
     std::map<std::string, std::string> MatPath;
 
     // The asset key stored for name, or empty when the table has no such name.
