@@ -19,6 +19,7 @@
 #include "ads/events_db.h"
 #include "engine/store/settings_store.h"
 #include "save/player_data.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -33,16 +34,7 @@ struct ProcessRun {
 
 class AutoplayBinaryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cubefill-autoplay-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
+    void SetUp() override { dir_ = scratch_.String(); }
     ProcessRun Cubefill(const std::string& arguments) const {
         const fs::path out = fs::path(dir_) / "stdout.txt";
         const std::string command = std::string("\"") + CUBEFILL_EXE + "\" " + arguments + " --save-dir \"" +
@@ -56,6 +48,7 @@ class AutoplayBinaryTest : public ::testing::Test {
         return run;
     }
 
+    testsupport::TempFolder scratch_{"cubefill-autoplay"};
     std::string dir_;
 };
 

@@ -28,6 +28,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,18 +104,13 @@ class RealWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
-        dir_ = (fs::temp_directory_path() / "cubefill-xvfb-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+        dir_ = scratch_.String();
     }
     void TearDown() override {
         if (pixels_) stbi_image_free(pixels_);
-        if (dir_.empty()) return;
-        if (HasFailure()) {
-            std::printf("kept for a look: %s\n", dir_.c_str());
-        } else {
-            std::error_code ec;
-            fs::remove_all(dir_, ec);
-        }
+        if (dir_.empty() || !HasFailure()) return;
+        std::printf("kept for a look: %s\n", dir_.c_str());
+        scratch_.Keep();
     }
 
     // Runs the game on the server's display with these arguments, its last frame written to Shot();
@@ -217,6 +214,7 @@ class RealWindowTest : public ::testing::Test {
         }
     }
 
+    testsupport::TempFolder scratch_{"cubefill-xvfb"};
     std::string dir_;
     std::string output_;
     int helperStatus_ = -1;

@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
 #include "save/player_data.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -40,19 +41,13 @@ class SaveFolderBinaryTest : public ::testing::Test {
     void SetUp() override {
         if (!NamespacesAvailable()) GTEST_SKIP() << "no mount namespace on this machine (unshare -rm)";
         engine::Log::SetConsoleEnabled(false);
-        std::string pattern = (fs::temp_directory_path() / "cubefill-savefolder-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
         save_ = dir_ / "save";
         kept_ = dir_ / "kept";
         fs::create_directories(save_);
         fs::create_directories(kept_);
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-        engine::Log::SetConsoleEnabled(true);
-    }
+    void TearDown() override { engine::Log::SetConsoleEnabled(true); }
 
     // The game's command line on the save folder, its output into out.txt and err.txt.
     std::string Game(const std::string& arguments) const {
@@ -106,6 +101,7 @@ class SaveFolderBinaryTest : public ::testing::Test {
         return data;
     }
 
+    testsupport::TempFolder scratch_{"cubefill-savefolder"};
     fs::path dir_, save_, kept_;
 };
 
@@ -158,17 +154,11 @@ class SaveFolderFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        std::string pattern = (fs::temp_directory_path() / "cubefill-savefiles-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
         save_ = dir_ / "save";
         fs::create_directories(save_);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        engine::Log::SetConsoleEnabled(true);
-    }
+    void TearDown() override { engine::Log::SetConsoleEnabled(true); }
 
     std::string Game(const std::string& arguments, const std::string& name = "run") const {
         return "timeout 120 " + Quote(CUBEFILL_EXE) + " " + arguments + " --save-dir " +
@@ -187,6 +177,7 @@ class SaveFolderFilesTest : public ::testing::Test {
         return LoadPlayerData(store).levelId;
     }
 
+    testsupport::TempFolder scratch_{"cubefill-savefiles"};
     fs::path dir_, save_;
 };
 

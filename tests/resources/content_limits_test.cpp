@@ -18,6 +18,7 @@
 #include "resources/asset_bundle_config.h"
 #include "resources/binary_serialize_option.h"
 #include "support/heap_peak.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -104,19 +105,12 @@ std::string ZipOfZeros(const std::string& name, uint64_t realSize, uint32_t decl
 
 class ContentLimitsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "content_limits_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        engine::AssetBundle::UnloadAll(true);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { dir_ = scratch_.Path(); }
+    void TearDown() override { engine::AssetBundle::UnloadAll(true); }
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
+    testsupport::TempFolder scratch_{"content_limits"};
     fs::path dir_;
 };
 

@@ -28,9 +28,7 @@ void ResourceFixture::SetUp() {
     engine::Log::SetConsoleEnabled(false);
     world.MakeCurrent();
     world.GetClock().UseSimulatedTime();
-    std::string pattern = (std::filesystem::temp_directory_path() / "cubefill-res-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dataDir_ = pattern;
+    dataDir_ = scratch_.String();
     engine::Paths::SetDataFolder(dataDir_);
     ResetResourceSingletons();
     engine::Node* root = world.CreateNode("GameRoot");
@@ -44,8 +42,6 @@ void ResourceFixture::SetUp() {
 void ResourceFixture::TearDown() {
     ResetResourceSingletons();
     engine::Paths::SetDataFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
     engine::Log::SetConsoleEnabled(true);
 }
 

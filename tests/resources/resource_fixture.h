@@ -12,6 +12,7 @@
 #include "engine/scene/world.h"
 #include "resources/asset_bundle_config.h"
 #include "resources/resource_item.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -60,6 +61,8 @@ class ResourceFixture : public ::testing::Test {
     LoaderHost* host = nullptr;
     engine::Node* recyclePool = nullptr;
     engine::Node* sceneNode = nullptr;
+    // The data folder of the test's own, removed with it.
+    testsupport::TempFolder scratch_{"cubefill-res"};
     std::string dataDir_;
 
   private:

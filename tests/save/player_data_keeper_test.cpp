@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
 #include "save/player_data.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -24,15 +25,9 @@ class PlayerDataKeeperTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        std::string pattern = (fs::temp_directory_path() / "cubefill-keeper-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        engine::Log::SetConsoleEnabled(true);
-    }
+    void TearDown() override { engine::Log::SetConsoleEnabled(true); }
 
     // A record as a player at level 500 with two models unlocked would have stored it.
     static PlayerData Level500() {
@@ -51,6 +46,7 @@ class PlayerDataKeeperTest : public ::testing::Test {
         return LoadPlayerData(store);
     }
 
+    testsupport::TempFolder scratch_{"cubefill-keeper"};
     fs::path dir_;
 };
 

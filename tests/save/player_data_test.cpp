@@ -20,6 +20,7 @@
 #include "engine/platform/paths.h"
 #include "engine/store/settings_store.h"
 #include "save/save_data_utility.h"
+#include "support/temp_folder.h"
 
 using namespace cubefill;
 
@@ -102,16 +103,9 @@ PlayerData Played() {
 
 class TempFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "player_data_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { dir_ = scratch_.Path(); }
 
+    testsupport::TempFolder scratch_{"player_data"};
     fs::path dir_;
 };
 

@@ -122,9 +122,7 @@ void ContentFixture::SetUp() {
     engine::Log::SetConsoleEnabled(false);
     world.MakeCurrent();
     world.GetClock().UseSimulatedTime();
-    std::string pattern = (fs::temp_directory_path() / "cubefill-content-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
+    root = scratch_.Path();
     contentDir = root / "content";
     outDir = root / "data";
     Write("bundles.json", kManifest);
@@ -145,8 +143,6 @@ void ContentFixture::SetUp() {
 void ContentFixture::TearDown() {
     ResetResourceSingletons();
     engine::Paths::SetDataFolder("");
-    std::error_code ec;
-    fs::remove_all(root, ec);
     engine::Log::SetConsoleEnabled(true);
 }
 

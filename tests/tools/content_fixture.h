@@ -12,6 +12,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
+#include "support/temp_folder.h"
 
 // The component the resource loader runs on, as the root component does in the game.
 class ContentLoaderHost : public engine::Component {};
@@ -39,6 +40,8 @@ class ContentFixture : public ::testing::Test {
     // object pools and the resource cache.
     bool StartFramework(const std::filesystem::path& dataDir);
 
+    // The fixture's folder of its own (content/ and data/ below it), removed with it.
+    testsupport::TempFolder scratch_{"cubefill-content"};
     std::filesystem::path root;
     std::filesystem::path contentDir;
     std::filesystem::path outDir;

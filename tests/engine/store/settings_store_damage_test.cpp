@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "engine/store/settings_store.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -89,17 +90,10 @@ std::string Zeroed(std::string bytes, int page) {
 class SettingsStoreDamageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "settings_damage_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
         path_ = (dir_ / SettingsStore::kFileName).string();
         values_ = StoredValues();
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // The bytes of a healthy store file holding values_, with no journal beside it.
     std::string HealthyStore() {
         const std::string scratch = (dir_ / "healthy.db").string();
@@ -145,6 +139,7 @@ class SettingsStoreDamageTest : public ::testing::Test {
         EXPECT_TRUE(SetAside().size() == 1) << "the healed store is not set aside again";
     }
 
+    testsupport::TempFolder scratch_{"settings_damage"};
     fs::path dir_;
     std::string path_;
     std::map<std::string, std::string> values_;

@@ -14,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/paths.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 namespace {
@@ -41,16 +42,9 @@ std::string LocalTimestamp(std::time_t when) {
 class SettingsStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "settings_store_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
         path_ = (dir_ / SettingsStore::kFileName).string();
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Names in the folder that start with "settings.db.broken-", without sidecars.
     std::vector<std::string> BrokenFiles() const {
         std::vector<std::string> names;
@@ -64,6 +58,7 @@ class SettingsStoreTest : public ::testing::Test {
         return names;
     }
 
+    testsupport::TempFolder scratch_{"settings_store"};
     fs::path dir_;
     std::string path_;
 };
