@@ -15,10 +15,11 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
-#include "engine/support/offscreen_renderer.h"
+#include "engine/support/eye_and_sun.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "support/offscreen.h"
 
 namespace engine {
 namespace {
@@ -33,8 +34,8 @@ struct Shown {
 };
 
 // Cubes on a floor under a slanted light; the camera pans for `moves` frames, then stands two frames.
-// scale: RenderSettings::motionResolution. Empty when no GL context can be made.
-std::vector<Shown> Pan(float scale, int moves, std::string& skip) {
+// scale: RenderSettings::motionResolution. Skips the test when no GL context can be made.
+void Pan(float scale, int moves, std::vector<Shown>& shown) {
     World world;
     world.GetClock().UseSimulatedTime(1.0 / 60.0);
     std::vector<std::unique_ptr<Material>> materials;
@@ -62,13 +63,10 @@ std::vector<Shown> Pan(float scale, int moves, std::string& skip) {
     rect->SetPivot({0, 0});
     rect->SetSizeDelta({kBadge, kBadge});
 
-    std::vector<Shown> shown;
-    test::OffscreenRenderer screen;
-    if (!screen.Open(world, kSize)) {
-        skip = screen.Skip().empty() ? "the renderer did not start" : screen.Skip();
-        return shown;
-    }
-    Renderer& renderer = screen.GetRenderer();
+    test_support::OffscreenView view;
+    view.Open(world, kSize, kSize);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+    Renderer& renderer = view.Renderer();
     renderer.Settings().motionResolution = scale;
     world.RunFrames(3);
     auto record = [&] {
@@ -83,7 +81,7 @@ std::vector<Shown> Pan(float scale, int moves, std::string& skip) {
         world.Step();
         record();
     }
-    return shown;
+    view.Close();
 }
 
 // Pixels that differ at all, inside [x0, x1) x [y0, y1) (rows from the top).
@@ -104,10 +102,10 @@ int Differing(const Image8& a, const Image8& b, int x0 = 0, int y0 = 0, int x1 =
 
 TEST(MotionResolutionTest, MovingFramesAreDrawnSmallerAndTheFirstStillFrameIsTheFullResolutionFrame) {
     constexpr int kMoves = 5;
-    std::string skip;
-    const std::vector<Shown> scaled = Pan(0.5f, kMoves, skip);
-    if (!skip.empty()) GTEST_SKIP() << "no OpenGL ES context: " << skip;
-    const std::vector<Shown> full = Pan(1.0f, kMoves, skip);
+    std::vector<Shown> scaled, full;
+    ASSERT_NO_FATAL_FAILURE(Pan(0.5f, kMoves, scaled));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(Pan(1.0f, kMoves, full));
     ASSERT_EQ(scaled.size(), static_cast<size_t>(kMoves + 2));
     ASSERT_EQ(full.size(), scaled.size());
     const size_t screen = static_cast<size_t>(kSize) * kSize;

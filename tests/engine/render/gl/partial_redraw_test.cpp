@@ -18,10 +18,11 @@
 #include "engine/render/particles.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
-#include "engine/support/offscreen_renderer.h"
+#include "engine/support/eye_and_sun.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "support/offscreen.h"
 
 namespace engine {
 namespace {
@@ -157,16 +158,14 @@ struct Frame {
     RenderStats stats;
 };
 
-// The whole run in a window and renderer of its own, so both runs start from the same state.
-std::vector<Frame> RunSteps(bool partial, std::string& skip) {
+// The whole run in a window and renderer of its own, so both runs start from the same state. Skips
+// the test when no GL context can be made.
+void RunSteps(bool partial, std::vector<Frame>& frames) {
     Scene scene;
-    test::OffscreenRenderer screen;
-    std::vector<Frame> frames;
-    if (!screen.Open(scene.world, kSize)) {
-        skip = screen.Skip();
-        return frames;
-    }
-    Renderer& renderer = screen.GetRenderer();
+    test_support::OffscreenView view;
+    view.Open(scene.world, kSize, kSize);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+    Renderer& renderer = view.Renderer();
     renderer.Settings().partialRedraw = partial;
     // Every frame at full resolution: a camera move drawn smaller is the motion test's business.
     renderer.Settings().motionResolution = 1.0f;
@@ -178,7 +177,7 @@ std::vector<Frame> RunSteps(bool partial, std::string& skip) {
         const RenderStats stats = renderer.Stats();  // of the step's frame, before the capture
         frames.push_back({renderer.CaptureFrame(), stats});
     }
-    return frames;
+    view.Close();
 }
 
 // Pixels whose channels differ by more than one level.
@@ -195,11 +194,10 @@ int Differing(const Image8& a, const Image8& b) {
 }
 
 TEST(PartialRedrawTest, FramesDrawnOnlyWhereTheyChangedEqualTheSameFramesDrawnInFull) {
-    std::string skip;
-    const std::vector<Frame> partial = RunSteps(true, skip);
-    if (!skip.empty()) GTEST_SKIP() << "no OpenGL ES context: " << skip;
-    ASSERT_FALSE(partial.empty()) << "the renderer did not start";
-    const std::vector<Frame> full = RunSteps(false, skip);
+    std::vector<Frame> partial, full;
+    ASSERT_NO_FATAL_FAILURE(RunSteps(true, partial));
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(RunSteps(false, full));
     ASSERT_EQ(full.size(), partial.size());
     const std::vector<Step> steps = Steps();
     const size_t screen = static_cast<size_t>(kSize) * kSize;
@@ -228,12 +226,10 @@ TEST(PartialRedrawTest, FramesDrawnOnlyWhereTheyChangedEqualTheSameFramesDrawnIn
 
 TEST(PartialRedrawTest, AFrameThatChangesNothingComposesNothing) {
     Scene scene;
-    test::OffscreenRenderer screen;
-    if (!screen.Open(scene.world, kSize)) {
-        if (!screen.Skip().empty()) GTEST_SKIP() << "no OpenGL ES context: " << screen.Skip();
-        FAIL() << "the renderer did not start";
-    }
-    Renderer& renderer = screen.GetRenderer();
+    test_support::OffscreenView view;
+    ASSERT_NO_FATAL_FAILURE(view.Open(scene.world, kSize, kSize));
+    if (IsSkipped()) return;
+    Renderer& renderer = view.Renderer();
     scene.world.RunFrames(2);
     const Image8 before = renderer.CaptureFrame();
     // Asked to draw though nothing changed (a pointer event, say): the kept picture is shown as it is.

@@ -15,7 +15,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
-#include "engine/support/offscreen_renderer.h"
+#include "support/offscreen.h"
 
 namespace engine::gl {
 namespace {
@@ -27,10 +27,8 @@ const glm::vec4 kCubeColour{0.9f, 0.1f, 0.2f, 1.0f};
 class ScenePassTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!screen_.Open(world_, kSize)) {
-            if (!screen_.Skip().empty()) GTEST_SKIP() << "no OpenGL ES context: " << screen_.Skip();
-            FAIL() << "the renderer did not start";
-        }
+        ASSERT_NO_FATAL_FAILURE(view_.Open(world_, kSize, kSize));
+        if (IsSkipped()) return;
         Node* eye = world_.CreateNode("camera");
         eye->SetPosition({0, 0, -3});
         camera_ = eye->AddComponent<Camera>();
@@ -48,6 +46,7 @@ class ScenePassTest : public ::testing::Test {
         EXPECT_FALSE(remade) << "kept at the same size";
     }
     void TearDown() override {
+        if (!view_.IsOpen()) return;
         pass_.Release();
         targets_.Release();
         cache_.Release();
@@ -92,7 +91,7 @@ class ScenePassTest : public ::testing::Test {
     }
 
     World world_;
-    test::OffscreenRenderer screen_;  // for its GL context
+    test_support::OffscreenView view_;  // for its GL context
     Material look_{"look", "unlit", kCubeColour};
     Camera* camera_ = nullptr;
     RenderSettings settings_;

@@ -14,7 +14,7 @@
 #include "engine/render/gl/scene_pass.h"
 #include "engine/render/mesh_library.h"
 #include "engine/scene/world.h"
-#include "engine/support/offscreen_renderer.h"
+#include "support/offscreen.h"
 
 namespace engine::gl {
 namespace {
@@ -97,11 +97,9 @@ TEST(ShadowMapContentsTest, TheMapIsDrawnAgainWhereChangedCastersFallWhileItHold
 
 TEST(ShadowMapTest, UpdatesDrawTheCastersOnlyWhenTheMapMustChange) {
     World world;
-    test::OffscreenRenderer screen;  // for its GL context
-    if (!screen.Open(world, 32)) {
-        if (!screen.Skip().empty()) GTEST_SKIP() << "no OpenGL ES context: " << screen.Skip();
-        FAIL() << "the renderer did not start";
-    }
+    test_support::OffscreenView view;  // for its GL context
+    ASSERT_NO_FATAL_FAILURE(view.Open(world, 32, 32));
+    if (IsSkipped()) return;
     RenderSettings settings;
     ScenePass pass(settings);
     pass.Init();

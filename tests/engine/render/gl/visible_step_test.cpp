@@ -13,11 +13,12 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
-#include "engine/support/offscreen_renderer.h"
+#include "engine/support/eye_and_sun.h"
 #include "engine/tween/tweens.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "support/offscreen.h"
 
 namespace engine {
 namespace {
@@ -51,10 +52,8 @@ class VisibleStepTest : public ::testing::Test {
         rect->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
         rect->SetSizeDelta({kBadge, kBadge});
 
-        if (!screen_.Open(world_, kSize)) {
-            if (!screen_.Skip().empty()) GTEST_SKIP() << "no OpenGL ES context: " << screen_.Skip();
-            FAIL() << "the renderer did not start";
-        }
+        ASSERT_NO_FATAL_FAILURE(view_.Open(world_, kSize, kSize));
+        if (IsSkipped()) return;
         world_.RunFrames(3);
         pulse_ = Tweens::Sequence()
                      .Append(Tweens::Scale(badge_, 1.2f, 0.75f))
@@ -62,14 +61,14 @@ class VisibleStepTest : public ::testing::Test {
                      .SetLoops(-1);
         world_.RunFrames(2);
     }
-    void TearDown() override { screen_.Close(); }
+    void TearDown() override { view_.Close(); }
 
     World world_;
     std::vector<std::unique_ptr<Material>> materials_;
     Node* badge_ = nullptr;
     SequenceHandle pulse_;
-    test::OffscreenRenderer screen_;
-    Renderer& renderer_ = screen_.GetRenderer();
+    test_support::OffscreenView view_;
+    Renderer& renderer_ = view_.Renderer();
 };
 
 TEST_F(VisibleStepTest, APulseIsDrawnOncePerPixelItMovesAndOnlyInItsOwnRectangle) {
