@@ -23,27 +23,36 @@
 
 using namespace cubefill;
 
+// What every benchmark that starts the game does first: the console quiet, `world` current on simulated
+// 1/60 s frames, the null audio device, the random seed fixed, a fresh save folder under the temp folder
+// named `saveName`, the built data, the settings store, the game's component types and, for a `levelId`
+// above 0, that level stored as the saved progress. Returns the save folder.
+inline std::string PrepareBenchGame(engine::World& world, const std::string& saveName, int levelId) {
+    engine::Log::SetConsoleEnabled(false);
+    world.MakeCurrent();
+    world.GetClock().UseSimulatedTime(1.0 / 60.0);
+    engine::AudioDevice::Get().OpenNull();
+    engine::Random::Seed(7);
+    const std::string saveDir = (std::filesystem::temp_directory_path() / saveName).string();
+    std::filesystem::remove_all(saveDir);
+    std::filesystem::create_directories(saveDir);
+    engine::Paths::SetSaveFolder(saveDir);
+    engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
+    engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath());
+    RegisterGameComponents();
+    if (levelId > 0) {
+        PlayerData player;
+        player.levelId = levelId;
+        SavePlayerData(player);
+    }
+    return saveDir;
+}
+
 struct BenchGame {
     // `saveName` names the save folder under the temp folder; a `levelId` above 0 is stored as the saved
     // progress first, so the game enters that level.
     explicit BenchGame(const std::string& saveName, int levelId = 0) {
-        engine::Log::SetConsoleEnabled(false);
-        world.MakeCurrent();
-        world.GetClock().UseSimulatedTime(1.0 / 60.0);
-        engine::AudioDevice::Get().OpenNull();
-        engine::Random::Seed(7);
-        saveDir = (std::filesystem::temp_directory_path() / saveName).string();
-        std::filesystem::remove_all(saveDir);
-        std::filesystem::create_directories(saveDir);
-        engine::Paths::SetSaveFolder(saveDir);
-        engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-        engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath());
-        RegisterGameComponents();
-        if (levelId > 0) {
-            PlayerData player;
-            player.levelId = levelId;
-            SavePlayerData(player);
-        }
+        saveDir = PrepareBenchGame(world, saveName, levelId);
 
         engine::Node* camera = world.CreateNode("Main Camera");
         camera->SetTag("MainCamera");

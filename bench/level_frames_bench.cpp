@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ads/ad_overlay.h"
+#include "bench_game.h"
 #include "board/map_manager.h"
 #include "engine/audio/audio_device.h"
 #include "engine/camera/camera.h"
@@ -148,24 +149,9 @@ void SaveSideBySide(const engine::Image8& left, const engine::Image8& right, con
 }
 
 int RunOnce(int level, bool windowed, int width, int height) {
-    engine::Log::SetConsoleEnabled(false);
     engine::World world;
-    world.MakeCurrent();
-    world.GetClock().UseSimulatedTime(1.0 / 60.0);
-    engine::AudioDevice::Get().OpenNull();
-    engine::Random::Seed(7);
     const std::string save =
-        (std::filesystem::temp_directory_path() / ("cubefill-level-frames-" + std::to_string(getpid())))
-            .string();
-    std::filesystem::remove_all(save);
-    std::filesystem::create_directories(save);
-    engine::Paths::SetSaveFolder(save);
-    engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-    engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath());
-    RegisterGameComponents();
-    PlayerData player;
-    player.levelId = level;
-    SavePlayerData(player);
+        PrepareBenchGame(world, "cubefill-level-frames-" + std::to_string(getpid()), level);
 
     if (!windowed) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     engine::Window window;

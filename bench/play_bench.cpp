@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ads/ad_overlay.h"
+#include "bench_game.h"
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "engine/audio/audio_device.h"
@@ -50,23 +51,7 @@ struct Play {
     engine::World world;
     GameManager* game = nullptr;
 
-    Play() {
-        engine::Log::SetConsoleEnabled(false);
-        world.MakeCurrent();
-        world.GetClock().UseSimulatedTime(1.0 / 60.0);
-        engine::AudioDevice::Get().OpenNull();
-        engine::Random::Seed(7);
-        const std::string save = (std::filesystem::temp_directory_path() / "cubefill-play-bench").string();
-        std::filesystem::remove_all(save);
-        std::filesystem::create_directories(save);
-        engine::Paths::SetSaveFolder(save);
-        engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
-        engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath());
-        RegisterGameComponents();
-        PlayerData player;
-        player.levelId = kLevel21;
-        SavePlayerData(player);
-    }
+    Play() { PrepareBenchGame(world, "cubefill-play-bench", kLevel21); }
     // After the first window is open: the start scene lays its UI out on the screen.
     bool Start() {
         if (game) return true;
