@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <glm/gtc/quaternion.hpp>
@@ -185,6 +186,54 @@ BENCHMARK(BM_RenderBoardShadows)
     ->ArgNames({"motion", "msaa", "height", "shadows"})
     ->Args({2, 0, 960, 1})
     ->Args({2, 0, 960, 0})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A camera panning over the board (the end-of-level flight, a camera fitting a new screen): every frame
+// after the first is drawn smaller. scale: RenderSettings::motionResolution in percent (50, the software
+// default; 100: every frame in full). shadow_texels: of the light's map, drawn again in the last frame (a
+// camera alone moving keeps the light's projection, so the map is reused).
+void BM_RenderCameraPan(benchmark::State& state) {
+    Offscreen gl(0, static_cast<int>(state.range(0)));
+    if (!gl.ok) {
+        state.SkipWithError("no OpenGL ES context");
+        return;
+    }
+    gl.renderer.Settings().motionResolution = static_cast<float>(state.range(1)) / 100.0f;
+    BoardScene scene;
+    scene.Build(gl.world, "rounded_cube");
+    engine::Node* eye = scene.camera->GetNode();
+    const glm::vec3 start = eye->Position();
+    auto pan = [&](int frame) {
+        const float t = static_cast<float>(frame % 120) / 120.0f * 6.2831853f;
+        eye->SetPosition(start + glm::vec3(3.0f * std::sin(t), 0.0f, 2.0f * std::sin(2.0f * t)));
+    };
+    for (int i = 0; i < 60; ++i) {  // warm up: llvmpipe compiles its variants in the first frames
+        pan(i);
+        gl.world.Step();
+    }
+    glFinish();
+    int frame = 0;
+    double scaled = 0;
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        pan(++frame);
+        gl.world.Step();
+        glFinish();
+        scaled += gl.renderer.Stats().sceneScale < 1.0f ? 1 : 0;
+    }
+    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / frames;
+    state.counters["drawn_smaller"] = scaled / frames;
+    state.counters["shadow_texels"] = static_cast<double>(gl.renderer.Stats().shadowMapTexels);
+}
+BENCHMARK(BM_RenderCameraPan)
+    ->ArgNames({"height", "scale"})
+    ->Args({960, 100})
+    ->Args({960, 50})
+    ->Args({1920, 100})
+    ->Args({1920, 50})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
