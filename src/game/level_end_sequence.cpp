@@ -11,7 +11,6 @@ void LevelEndSequence::Start(Steps steps) {
     steps_ = std::move(steps);
     running_ = true;
     leftBoard_ = false;
-    skipped_ = false;
     token_ = std::make_shared<int>(0);
     const std::weak_ptr<int> token = token_;
     TimerSys::Instance()->AddTimeTask(
@@ -37,7 +36,6 @@ void LevelEndSequence::Update(const engine::InputState& input) {
 
 void LevelEndSequence::Skip() {
     if (!running_) return;
-    skipped_ = true;
     LeaveBoard();
     if (steps_.finishTransition) steps_.finishTransition();
     Complete();

@@ -36,8 +36,6 @@ class LevelEndSequence {
 
     // Between the level's end and the complete screen.
     bool Running() const { return running_; }
-    // The last sequence was cut short by a press.
-    bool Skipped() const { return skipped_; }
 
   private:
     void LeaveBoard();
@@ -46,7 +44,6 @@ class LevelEndSequence {
     Steps steps_;
     bool running_ = false;
     bool leftBoard_ = false;
-    bool skipped_ = false;
     // One per sequence; its timer tasks hold it weakly, so a task of a sequence that was stopped, skipped
     // or replaced (or whose owner is gone) does nothing.
     std::shared_ptr<int> token_;
