@@ -242,7 +242,7 @@ TEST_F(FeedbackTest, ThePauseBetweenWavesAndTheLevelsEndFallDueOnTheirFrames) {
 }
 
 // A press anywhere between a level's end and its complete screen opens the screen in that frame, with
-// the showcase transition at its end and its fanfare played; without a press the screen comes at 4 s
+// the showcase transition at its end and its fanfare played once; without a press the screen comes at 4 s
 // (above). Either way the level is completed, counted and saved once, and the steps the press cut short
 // never run later: NEXT LEVEL tapped at once, the next level stays in play past the 4 s mark.
 struct EndPress {
@@ -269,7 +269,21 @@ TEST_P(LevelEndPressTest, APressOpensTheCompleteScreenInItsFrameAndTheLevelCompl
     const double endAt = Now();
     const int pressFrames = static_cast<int>(press.at * 60.0 + 0.5);
     UIManager* ui = UIManager::Instance();
-    Frames(pressFrames - 1);
+    // The fanfare is started once, whether the press comes before it is due or after (a start is a
+    // frame where it plays from nearer its beginning than the frame before).
+    int fanfares = 0;
+    float fanfareAt = -1.0f;
+    const auto lookForFanfare = [&] {
+        engine::AudioSource* single = AudioManager::Instance()->SingleSource();
+        const bool playing = ShortSound() == "win.MP3";
+        const float at = playing ? single->Time() : -1.0f;
+        if (playing && (fanfareAt < 0.0f || at < fanfareAt)) ++fanfares;
+        fanfareAt = at;
+    };
+    for (int f = 0; f < pressFrames - 1; ++f) {
+        Frames(1);
+        lookForFanfare();
+    }
     ASSERT_FALSE(ui->IsShown(FinishedPanel::PanelName)) << "open before the press";
     ASSERT_EQ(ui->IsShown(BoardPanel::PanelName), press.at < 0.5);
 
@@ -290,8 +304,13 @@ TEST_P(LevelEndPressTest, APressOpensTheCompleteScreenInItsFrameAndTheLevelCompl
     if (press.at < 1.5) {
         EXPECT_EQ(ShortSound(), "win.MP3") << "the fanfare";
     }
+    lookForFanfare();
     world.GetInput().QueuePointerUp(where);
-    Frames(1);
+    for (int f = 0; f < 60; ++f) {
+        Frames(1);
+        lookForFanfare();
+    }
+    EXPECT_EQ(fanfares, 1) << "the fanfare played " << fanfares << " times";
 
     auto* finished = dynamic_cast<FinishedPanel*>(ui->CachedPanel(FinishedPanel::PanelName));
     ASSERT_NE(finished, nullptr);
