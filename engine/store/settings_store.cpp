@@ -199,7 +199,7 @@ bool SettingsStore::OpenReadOnly() {
     // reads the main file alone, as the last clean close left it.
     for (const char* parameter : {"mode=ro", "immutable=1"}) {
         CloseDatabase();
-        const std::string uri = FileUri(path_) + "?" + parameter;
+        const std::string uri = FileUri(store_healing::SqliteName(path_)) + "?" + parameter;
         if (sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
                             nullptr) != SQLITE_OK)
             continue;

@@ -99,6 +99,15 @@ std::optional<std::string> QuickCheckProblem(sqlite3* db) {
     return "integrity check: " + check;
 }
 
+std::string SqliteName(const std::string& path) {
+    const fs::path file(path);
+    std::error_code ec;
+    const fs::path folder =
+        fs::canonical(file.parent_path().empty() ? fs::path(".") : file.parent_path(), ec);
+    if (ec) return path;
+    return (folder / file.filename()).string();
+}
+
 OpenCheck OpenChecked(const std::string& path, sqlite3*& db, std::string& problem) {
     // A link (even a dangling one) would make SQLite read or create a file outside the save folder, and
     // a FIFO would block the open for ever; neither is opened.
@@ -106,8 +115,9 @@ OpenCheck OpenChecked(const std::string& path, sqlite3*& db, std::string& proble
         problem = odd;
         return OpenCheck::Damaged;
     }
-    const int openRc = sqlite3_open_v2(
-        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int openRc =
+        sqlite3_open_v2(SqliteName(path).c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (openRc != SQLITE_OK) {
         problem = db ? sqlite3_errmsg(db) : sqlite3_errstr(openRc);
         return OpenCheck::Failed;

@@ -36,6 +36,13 @@ std::string BrokenFileName(const std::string& path);
 bool SetAsideOddCompanions(const std::string& path, const std::string& label, const char* origin,
                            std::string& failure);
 
+// The name SQLite is given for the store at path: its folder resolved through any links, its own file
+// name kept. SQLite's no-follow open refuses a link anywhere in the name, so a save folder reached
+// through a link (a home folder on another disk, a folder mounted late behind one) would never open;
+// the file itself is still never opened through a link. The path as given while its folder cannot be
+// resolved (absent yet): the open then fails and is tried again later.
+std::string SqliteName(const std::string& path);
+
 // Opens path read-write (creating it), never through a link, and checks it before anything writes to
 // it: the header and schema read, then the quick check of every page. On Damaged, `problem` says what
 // is wrong and db stays open so what is readable can be carried over. On Failed, `problem` says why the

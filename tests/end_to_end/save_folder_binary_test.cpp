@@ -160,10 +160,12 @@ class SaveFolderFilesTest : public ::testing::Test {
     }
     void TearDown() override { engine::Log::SetConsoleEnabled(true); }
 
-    std::string Game(const std::string& arguments, const std::string& name = "run") const {
+    std::string Game(const std::string& arguments, const std::string& name = "run",
+                     const fs::path& folder = {}) const {
         return "timeout 120 " + Quote(CUBEFILL_EXE) + " " + arguments + " --save-dir " +
-               Quote(save_.string()) + " --data " + Quote(CUBEFILL_DATA_DIR) + " >" +
-               Quote((dir_ / (name + ".out")).string()) + " 2>" + Quote((dir_ / (name + ".err")).string());
+               Quote((folder.empty() ? save_ : folder).string()) + " --data " + Quote(CUBEFILL_DATA_DIR) +
+               " >" + Quote((dir_ / (name + ".out")).string()) + " 2>" +
+               Quote((dir_ / (name + ".err")).string());
     }
     static int Status(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
     std::string Text(const std::string& name) const {
@@ -172,9 +174,30 @@ class SaveFolderFilesTest : public ::testing::Test {
         text << in.rdbuf();
         return text.str();
     }
-    int StoredLevel() const {
-        engine::SettingsStore store((save_ / "settings.db").string());
-        return LoadPlayerData(store).levelId;
+    int StoredLevel() const { return Stored(save_).levelId; }
+    static PlayerData Stored(const fs::path& folder) {
+        engine::SettingsStore store((folder / "settings.db").string());
+        return LoadPlayerData(store);
+    }
+    // A record as a player at level 500 would have stored it, in `folder`.
+    static PlayerData SeedLevel500(const fs::path& folder) {
+        PlayerData data;
+        data.levelId = 500;
+        data.levelOnceEnterId = 500;
+        data.ErrorCount = 40;
+        data.UnlockLevelNames = {"tomato", "broccoli"};
+        data.saveCount = 7;
+        fs::create_directories(folder);
+        engine::SettingsStore store((folder / "settings.db").string());
+        EXPECT_TRUE(SavePlayerData(data, store));
+        return data;
+    }
+    std::vector<nlohmann::json> Levels(const std::string& name) const {
+        std::vector<nlohmann::json> levels;
+        std::istringstream in(Text(name));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line.front() == '{') levels.push_back(nlohmann::json::parse(line));
+        return levels;
     }
 
     testsupport::TempFolder scratch_{"cubefill-savefiles"};
@@ -292,6 +315,89 @@ TEST_F(SaveFolderFilesTest, TheHighestLevelIdPlaysWithoutOverflow) {
         << Text("run.err");
     EXPECT_EQ(Text("run.err").find("runtime error"), std::string::npos) << Text("run.err");
     EXPECT_EQ(StoredLevel(), kMaxLevelId);
+}
+
+// A save folder reached through a link (a home folder on another disk) is the player's: its stores open
+// and keep the progress like any other folder's.
+TEST_F(SaveFolderFilesTest, ASaveFolderReachedThroughALinkKeepsItsProgress) {
+    const PlayerData seeded = SeedLevel500(save_);
+    const fs::path linked = dir_ / "linked";
+    fs::create_directory_symlink(save_, linked);
+    EXPECT_EQ(Status(std::system(Game("--headless --autoplay 1", "run", linked).c_str())), 0)
+        << Text("run.err");
+    const std::vector<nlohmann::json> levels = Levels("run.out");
+    ASSERT_EQ(levels.size(), 1u) << Text("run.err");
+    EXPECT_EQ(levels[0]["level"], 500) << "the stored level is played";
+    EXPECT_EQ(Text("run.err").find("cannot open settings store"), std::string::npos) << Text("run.err");
+    const PlayerData after = Stored(save_);
+    EXPECT_EQ(after.levelId, 501);
+    EXPECT_GT(after.saveCount, seeded.saveCount);
+}
+
+// The save folder is behind a link to a disk not mounted yet: no store can be opened at all at start.
+// The game plays from a fresh record and writes nothing; once the folder is there (after two levels),
+// the first save reads the stored record, keeps its progress and adds this run's.
+TEST_F(SaveFolderFilesTest, AStoreThatCannotBeOpenedAtStartIsReadWhenItOpensAndItsProgressKept) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    const fs::path linked = dir_ / "linked";
+    fs::create_directory_symlink(disk / "save", linked);
+    const fs::path later = dir_ / "later";
+    const PlayerData seeded = SeedLevel500(later);
+    const std::string first = Quote((dir_ / "run.out").string());
+    const std::string script =
+        Game("--headless --autoplay 4", "run", linked) + " &\ngame=$!\n" + "until [ \"$(grep -c completed " +
+        first + " 2>/dev/null)\" -ge 2 ] || ! kill -0 $game 2>/dev/null; do sleep 0.05; done\n" + "ls -A " +
+        Quote(disk.string()) + " > " + Quote((dir_ / "before.txt").string()) + "\nmv " +
+        Quote(later.string()) + " " + Quote((disk / "save").string()) + "\nwait $game\n";
+    std::ofstream(dir_ / "script.sh") << script;
+    ASSERT_EQ(Status(std::system(("sh " + Quote((dir_ / "script.sh").string())).c_str())), 0)
+        << Text("run.err");
+    const std::vector<nlohmann::json> levels = Levels("run.out");
+    ASSERT_EQ(levels.size(), 4u) << Text("run.err");
+    EXPECT_EQ(levels[0]["level"], 1) << "a fresh record while the store cannot be read";
+    EXPECT_EQ(Text("before.txt"), "") << "nothing written while the store could not be opened";
+    EXPECT_NE(Text("run.err").find("read late"), std::string::npos) << Text("run.err");
+
+    const PlayerData after = Stored(disk / "save");
+    EXPECT_GE(after.levelId, 500) << "the stored level is kept";
+    EXPECT_GE(after.levelOnceEnterId, 500);
+    EXPECT_GE(after.ErrorCount, seeded.ErrorCount);
+    EXPECT_GT(after.saveCount, seeded.saveCount);
+    // The stored models first, then those this run unlocked, the first two levels' while the store could
+    // not be opened.
+    ASSERT_GE(after.UnlockLevelNames.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(after.UnlockLevelNames.begin(), after.UnlockLevelNames.begin() + 4),
+              (std::vector<std::string>{"tomato", "broccoli", "heart", "mushroom"}));
+}
+
+// A crafted record of 2,000,003 unlocked names (one repeated): the game starts on its level with one
+// warning line of bounded length, and keeps a bounded list from then on.
+TEST_F(SaveFolderFilesTest, TwoMillionStoredNamesStartTheGameWithOneBoundedWarning) {
+    PlayerData crafted;
+    crafted.levelId = 7;
+    crafted.UnlockLevelNames = {"heart", "cat", "cat"};
+    for (int i = 0; i < 2000000; ++i) crafted.UnlockLevelNames.push_back("name-" + std::to_string(i));
+    {
+        engine::SettingsStore store((save_ / "settings.db").string());
+        ASSERT_TRUE(SavePlayerData(crafted, store));
+    }
+    crafted = {};
+    EXPECT_EQ(Status(std::system(Game("--headless --frames 1").c_str())), 0)
+        << Text("run.err").substr(0, 2000);
+    EXPECT_NE(Text("run.out").find("on level 7"), std::string::npos) << Text("run.out");
+    std::vector<std::string> warnings;
+    std::istringstream err(Text("run.err"));
+    for (std::string line; std::getline(err, line);)
+        if (line.find("UnlockLevelNames") != std::string::npos) warnings.push_back(line);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_LT(warnings[0].size(), 1500u) << warnings[0].substr(0, 2000);
+    EXPECT_NE(warnings[0].find("\"cat\" repeated at position 2"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("1900003 entries past the first 100000 left out"), std::string::npos)
+        << warnings[0];
+    const PlayerData after = Stored(save_);
+    EXPECT_EQ(after.levelId, 7);
+    EXPECT_EQ(after.UnlockLevelNames.size(), 100000u - 1) << "the first 100,000 entries, the repeat left out";
 }
 
 }  // namespace
