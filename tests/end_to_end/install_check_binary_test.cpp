@@ -2,9 +2,12 @@
 // the game itself, on a missing or damaged bundle or a broken asset of a bundle it needs (a font, a
 // screen image, a screen template whose node fields point at its root), says which one and exits 1
 // instead of drawing an empty board.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -16,7 +19,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "support/black_png.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -135,9 +140,44 @@ class InstallCheckBinaryTest : public ::testing::Test {
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
 
+    // Runs the game straight from here (no shell between), so its own peak resident size is known; each
+    // run on a save folder of its own, so each starts on the first level.
+    int RunMeasured(const fs::path& data, const std::vector<std::string>& arguments, std::string* err,
+                    long* peakKb) {
+        const fs::path errFile = dir_ / "err.txt";
+        std::vector<std::string> words = {CUBEFILL_EXE};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (const std::string& word : {std::string("--data"), data.string(), std::string("--save-dir"),
+                                        (dir_ / ("measured-save" + std::to_string(runs_++))).string()})
+            words.push_back(word);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open("/dev/null", O_WRONLY);
+            const int errFd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || errFd < 0) _exit(126);
+            dup2(out, 1);
+            dup2(errFd, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int raw = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &raw, 0, &usage) != child) return -1;
+        *peakKb = usage.ru_maxrss;
+        std::ifstream in(errFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        *err = text.str();
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
     testsupport::TempFolder scratch_{"cubefill-install"};
     fs::path dir_;
     int copies_ = 0;
+    int runs_ = 0;
 };
 
 void Write(const fs::path& path, const std::string& bytes) {
@@ -223,6 +263,46 @@ TEST_F(InstallCheckBinaryTest, ABrokenAssetFoundInAWindowClosesIt) {
               std::string::npos)
         << err;
     EXPECT_EQ(err.find("frame loop: 3000 frames"), std::string::npos) << err;
+}
+
+// An image far larger than the game needs (8192 x 8192: 256 MB decoded, a 1 MB file) is refused from its
+// header with one line naming it: as a level's thumbnail the level plays on, as a screen image (a bundle
+// the game needs) the game stops with its message; either way the peak stays within 100 MB of the intact
+// install's.
+TEST_F(InstallCheckBinaryTest, AnImageFarLargerThanTheGameNeedsIsRefusedWithoutDecodingIt) {
+    const std::string huge = testsupport::BlackPng(8192);
+    const std::string refused = "image of 8192 x 8192 exceeds 2048 x 2048";
+    struct Case {
+        const char* what;
+        const char* bundle;
+        const char* entry;
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {"the first level's thumbnail",
+         "thumbnails",
+         "Assets_puzzle/UGUI/thumbnail/heart.png",
+         {"--headless", "--autoplay", "1"},
+         0},
+        {"a screen image",
+         "screens",
+         "Assets_puzzle/UGUI/Img/an_yin1.png",
+         {"--headless", "--frames", "300"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        long intactKb = 0, hugeKb = 0;
+        ASSERT_EQ(RunMeasured(FreshData(), c.arguments, &err, &intactKb), 0) << err;
+        const fs::path data = FreshData();
+        ChangeEntry(data / c.bundle, c.entry, [&](const std::string&) { return huge; });
+        EXPECT_EQ(RunMeasured(data, c.arguments, &err, &hugeKb), c.status) << err;
+        EXPECT_NE(err.find(std::string(c.entry) + "' is corrupt: " + refused), std::string::npos) << err;
+        EXPECT_LT(hugeKb - intactKb, 100 * 1024) << "peak " << hugeKb << " KB against " << intactKb << " KB";
+        EXPECT_EQ(Run(data, "--check-content", &err), 1) << err;
+        EXPECT_NE(err.find(c.entry), std::string::npos) << err;
+    }
 }
 
 }  // namespace
