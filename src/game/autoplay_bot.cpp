@@ -147,10 +147,15 @@ void AutoplayBot::FinishLevel(bool completed) {
         result_.errors = root->GetPlayerData().ErrorCount - errorsAtStart_;
     if (!pictureDone_) result_.seconds = GetWorld().GetClock().GameTime() - levelStart_;
     Emit(AutoplayResultJson(result_));
-    // For long runs: what the pools and the cache hold after each level, which must stay bounded.
+    // For long runs: what the pools and the cache hold after each level, which must stay bounded. The
+    // cache keeps assets nobody holds any more (released) for a later level, up to its wash-out bound;
+    // the rest are held by nodes (live or parked in their pools) and panels.
+    ResourceManager& cache = *ResourceManager::Instance();
     engine::Log::Info("autoplay resources: level " + std::to_string(played_ + 1) + ", pooled nodes " +
                           std::to_string(ObjectManager::Instance()->CreatedCount()) + ", cached assets " +
-                          std::to_string(ResourceManager::Instance()->AssetDic().size()),
+                          std::to_string(cache.AssetDic().size()) + " (" +
+                          std::to_string(cache.NoRefrenceAssetMapList().Size()) + " released, kept up to " +
+                          std::to_string(ResourceManager::MAXCACHECOUNT) + ")",
                       "Autoplay");
     ++played_;
     if (completed) ++completed_;
