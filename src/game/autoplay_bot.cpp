@@ -21,6 +21,7 @@
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "leveldata/level_manager.h"
+#include "leveldata/level_model.h"
 #include "resources/object_manager.h"
 #include "resources/resource_manager.h"
 #include "screens/finished_panel.h"
@@ -347,10 +348,11 @@ void AutoplayBot::Update() {
         }
     }
 
+    // A level begins when its board is loaded. The player's level can change under a board in play (a
+    // store read late merges a higher stored level in), which starts no new level on that board.
     GameManager* game = world.FindFirstActive<GameManager>();
-    GameRoot* root = world.FindFirstActive<GameRoot>();
-    if (game && root && game->LevelLoaded() && root->GetPlayerData().levelId != currentLevel_)
-        BeginLevel(root->GetPlayerData().levelId);
+    if (game && game->LevelLoaded() && game->levelModel && game->levelModel->LevelId() != currentLevel_)
+        BeginLevel(game->levelModel->LevelId());
 
     // The clock of a level starts at its load; before the first one, at the bot's first frame, so a
     // game that never gets to a level fails too.

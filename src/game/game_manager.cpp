@@ -1,5 +1,6 @@
 #include "game/game_manager.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -254,7 +255,11 @@ void GameManager::ReplayFromFirstHall() {
 }
 
 void GameManager::NextEvent() {
-    mPlayerData->levelId = ClampLevelId(static_cast<long long>(mPlayerData->levelId) + 1);
+    // The level after the board just played, unless the player's level is past it already: a stored
+    // record read late during play merges its higher level in, and that level is played next, not
+    // skipped as if this board had completed it.
+    const long long played = levelModel ? levelModel->LevelId() : mPlayerData->levelId;
+    mPlayerData->levelId = ClampLevelId(std::max<long long>(mPlayerData->levelId, played + 1));
     GameRoot::Instance()->SaveData();
     UIManager::Instance()->ShowPanel(kBoardPanel);
     LoadGame();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -360,7 +361,18 @@ TEST_F(SaveFolderFilesTest, AStoreThatCannotBeOpenedAtStartIsReadWhenItOpensAndI
     EXPECT_NE(Text("run.err").find("read late"), std::string::npos) << Text("run.err");
 
     const PlayerData after = Stored(disk / "save");
-    EXPECT_GE(after.levelId, 500) << "the stored level is kept";
+    // The stored level is kept, and played next once read: a board of a lower level completed after
+    // the store opened leads to it, not past it. So the first level of 500 or more played is 500, and
+    // the stored level is 500 unless the bot came to play it (then one past the last level played).
+    std::vector<int> played;
+    for (const nlohmann::json& level : levels) played.push_back(level["level"]);
+    for (int level : played)
+        if (level >= 500) {
+            EXPECT_EQ(level, 500) << "the stored level is played, not skipped";
+            break;
+        }
+    EXPECT_EQ(after.levelId, std::max(500, played.back() + 1))
+        << "levels played: " << played[0] << ", " << played[1] << ", " << played[2] << ", " << played[3];
     EXPECT_GE(after.levelOnceEnterId, 500);
     EXPECT_GE(after.ErrorCount, seeded.ErrorCount);
     EXPECT_GT(after.saveCount, seeded.saveCount);
