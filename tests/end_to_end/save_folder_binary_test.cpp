@@ -412,4 +412,57 @@ TEST_F(SaveFolderFilesTest, TwoMillionStoredNamesStartTheGameWithOneBoundedWarni
     EXPECT_EQ(after.UnlockLevelNames.size(), 100000u - 1) << "the first 100,000 entries, the repeat left out";
 }
 
+// Where the game keeps its save folder when none is given, as the base-directory rules say: an
+// absolute XDG_DATA_HOME, else HOME's .local/share; a relative or empty XDG_DATA_HOME is ignored, and
+// nothing is ever made in the folder the game was started from.
+TEST_F(SaveFolderFilesTest, TheDefaultSaveFolderFollowsTheBaseDirectoryRules) {
+    const fs::path home = dir_ / "home";
+    const fs::path xdg = dir_ / "xdg";
+    const fs::path started = dir_ / "started-here";
+    struct Case {
+        const char* what;
+        std::string xdg;  // "-" unset
+        fs::path folder;
+    } cases[] = {
+        {"an absolute XDG_DATA_HOME", xdg.string(), xdg / "cubefill"},
+        {"a relative XDG_DATA_HOME is ignored", "relative/data", home / ".local/share/cubefill"},
+        {"an empty XDG_DATA_HOME is ignored", "", home / ".local/share/cubefill"},
+        {"no XDG_DATA_HOME", "-", home / ".local/share/cubefill"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {home, xdg, started}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+        }
+        // env's options come before its assignments.
+        const std::string environment =
+            (c.xdg == "-" ? std::string("-u XDG_DATA_HOME") : "XDG_DATA_HOME=" + Quote(c.xdg)) +
+            " HOME=" + Quote(home.string());
+        const std::string command = "cd " + Quote(started.string()) + " && env " + environment +
+                                    " timeout 120 " + Quote(CUBEFILL_EXE) + " --headless --frames 1 --data " +
+                                    Quote(CUBEFILL_DATA_DIR) + " >" + Quote((dir_ / "run.out").string()) +
+                                    " 2>" + Quote((dir_ / "run.err").string());
+        EXPECT_EQ(Status(std::system(command.c_str())), 0) << Text("run.err");
+        EXPECT_TRUE(fs::is_regular_file(c.folder / "settings.db")) << Text("run.err");
+        EXPECT_TRUE(fs::is_empty(started)) << "nothing made where the game was started";
+    }
+}
+
+// The log is never appended to for ever: a log at its size (1 MB) is moved to cubefill.log.1, replacing
+// the older one, and the run writes a fresh cubefill.log.
+TEST_F(SaveFolderFilesTest, AFullLogIsRotatedNotAppendedToForEver) {
+    const std::string full(1 << 20, 'x');
+    std::ofstream(save_ / "cubefill.log") << full;
+    std::ofstream(save_ / "cubefill.log.1") << "older\n";
+    EXPECT_EQ(Status(std::system(Game("--headless --autoplay 1").c_str())), 0) << Text("run.err");
+    // Compared, not printed: a megabyte in a failure message helps nobody.
+    const bool movedWhole = Text("save/cubefill.log.1") == full;
+    EXPECT_TRUE(movedWhole) << "the full log moved aside whole, the older one gone";
+    const std::string fresh = Text("save/cubefill.log");
+    EXPECT_FALSE(fresh.empty()) << "this run's lines";
+    EXPECT_LT(fresh.size(), 64u << 10);
+    EXPECT_EQ(fresh.find(std::string(64, 'x')), std::string::npos) << "none of the old log";
+}
+
 }  // namespace
