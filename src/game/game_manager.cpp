@@ -1,6 +1,5 @@
 #include "game/game_manager.h"
 
-#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -94,6 +93,8 @@ void GameManager::InitGame() {
 }
 
 void GameManager::LoadGame() {
+    // A stored level merged in before this board loads is this board's level, not one to go on to.
+    if (GameRoot* root = GameRoot::Instance()) root->TakeStoredLevelAhead();
     events::CloseGuide.Broadcast();
     guide_.Stop();
     levelEnd_.Stop();
@@ -255,11 +256,11 @@ void GameManager::ReplayFromFirstHall() {
 }
 
 void GameManager::NextEvent() {
-    // The level after the board just played, unless the player's level is past it already: a stored
-    // record read late during play merges its higher level in, and that level is played next, not
-    // skipped as if this board had completed it.
-    const long long played = levelModel ? levelModel->LevelId() : mPlayerData->levelId;
-    mPlayerData->levelId = ClampLevelId(std::max<long long>(mPlayerData->levelId, played + 1));
+    // The level after the one just played, unless a save merged a higher stored level in under it (a
+    // store read late, another copy's record): that level is played next, not skipped as if this board
+    // had completed it.
+    if (!GameRoot::Instance()->TakeStoredLevelAhead())
+        mPlayerData->levelId = ClampLevelId(static_cast<long long>(mPlayerData->levelId) + 1);
     GameRoot::Instance()->SaveData();
     UIManager::Instance()->ShowPanel(kBoardPanel);
     LoadGame();

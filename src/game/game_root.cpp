@@ -190,7 +190,10 @@ void GameRoot::PlayBgMusic() {
 }
 
 bool GameRoot::SaveData() {
-    return playerDataKeeper_.Save(mPlayerData);
+    const int before = mPlayerData.levelId;
+    const bool saved = playerDataKeeper_.Save(mPlayerData);
+    if (mPlayerData.levelId > before) storedLevelAhead_ = true;
+    return saved;
 }
 
 void GameRoot::LoadData() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "core/component_singleton.h"
 #include "engine/scene/object.h"
@@ -32,6 +33,9 @@ class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
 
     // Writes the player data to the settings store and flushes it; false when the store refused.
     bool SaveData() override;
+    // Whether a save since the last call merged a higher stored level in (a store read late, another
+    // copy's record) under the board in play: that level is the one to play next. Clears the flag.
+    bool TakeStoredLevelAhead() { return std::exchange(storedLevelAhead_, false); }
     void LoadData();
     // Called once, by the loading controller, when the loading bar is full.
     void EnterGameLevel() override;
@@ -56,6 +60,7 @@ class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
     void Update() override;
 
   private:
+    bool storedLevelAhead_ = false;
     void InitFramework();
     void InitGameLogic();
     void PlanLoading();
