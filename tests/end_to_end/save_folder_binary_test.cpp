@@ -465,4 +465,43 @@ TEST_F(SaveFolderFilesTest, AFullLogIsRotatedNotAppendedToForEver) {
     EXPECT_EQ(fresh.find(std::string(64, 'x')), std::string::npos) << "none of the old log";
 }
 
+// An events database damaged past its first page (the page a plain open reads) is found when the game
+// starts, set aside as it was, and a fresh one records this run's events; the progress is untouched.
+TEST_F(SaveFolderFilesTest, AnEventsDatabaseDamagedPastItsFirstPageIsSetAsideAndEventsAreRecordedAgain) {
+    SeedLevel500(save_);
+    const fs::path events = save_ / "events.db";
+    {
+        EventsDb db(events.string());
+        ASSERT_TRUE(db.IsOpen());
+        for (int i = 0; i < 400; ++i)
+            ASSERT_TRUE(
+                db.Record("stats", "custom", "old-" + std::to_string(i), {{"text", std::string(80, 'v')}}));
+        ASSERT_TRUE(db.Flush());
+    }
+    std::string bytes = Text("save/events.db");
+    const size_t page = (static_cast<uint8_t>(bytes[16]) << 8) | static_cast<uint8_t>(bytes[17]);
+    ASSERT_GE(bytes.size() / page, 8u) << "the database spans many pages";
+    for (size_t i = 0; i < page; ++i)
+        bytes[bytes.size() / page / 2 * page + i] = static_cast<char>(i * 37 + 11);
+    std::ofstream(events, std::ios::binary | std::ios::trunc) << bytes;
+
+    EXPECT_EQ(Status(std::system(Game("--headless --autoplay 1").c_str())), 0) << Text("run.err");
+    // The damaged file set aside (its companions go with it, under the same name and their suffixes).
+    std::vector<fs::path> aside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(save_)) {
+        const std::string name = entry.path().filename().string();
+        const bool companion = name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+        if (name.rfind("events.db.broken-", 0) == 0 && !companion) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u) << Text("run.err");
+    const bool keptAsItWas = Text("save/" + aside[0].filename().string()) == bytes;
+    EXPECT_TRUE(keptAsItWas) << "set aside byte for byte";
+    EXPECT_NE(Text("run.err").find("is damaged"), std::string::npos) << Text("run.err");
+    EventsDb fresh(events.string());
+    const std::vector<EventRecord> recorded = fresh.ReadAll();
+    EXPECT_FALSE(recorded.empty()) << "this run's events are recorded";
+    for (const EventRecord& event : recorded) EXPECT_EQ(event.Name.rfind("old-", 0), std::string::npos);
+    EXPECT_EQ(StoredLevel(), 501);
+}
+
 }  // namespace
