@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "engine/assets/audio_stream.h"
 #include "engine/core/json_fields.h"
 
 namespace engine {
@@ -70,8 +71,65 @@ AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector
     if (channels > 0 && sampleRate > 0 && pcm.size() % static_cast<size_t>(channels) == 0) {
         channels_ = channels;
         sampleRate_ = sampleRate;
+        frames_ = static_cast<int64_t>(pcm.size() / static_cast<size_t>(channels));
         pcm_ = std::move(pcm);
     }
+}
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, int64_t frames,
+                     std::shared_ptr<const std::string> encoded)
+    : Asset(std::move(name)) {
+    if (channels > 0 && sampleRate > 0 && frames > 0 && encoded) {
+        channels_ = channels;
+        sampleRate_ = sampleRate;
+        frames_ = frames;
+        encoded_ = std::move(encoded);
+    }
+}
+
+namespace {
+
+// A decoder that keeps the bytes it reads alive.
+class KeptStream : public AudioStream {
+  public:
+    KeptStream(std::shared_ptr<const std::string> bytes, std::unique_ptr<AudioStream> decoder)
+        : bytes_(std::move(bytes)), decoder_(std::move(decoder)) {
+        channels_ = decoder_->Channels();
+        sampleRate_ = decoder_->SampleRate();
+    }
+    int64_t Read(int16_t* out, int64_t frames) override { return decoder_->Read(out, frames); }
+
+  private:
+    std::shared_ptr<const std::string> bytes_;
+    std::unique_ptr<AudioStream> decoder_;  // reads bytes_: destroyed first
+};
+
+}  // namespace
+
+std::unique_ptr<AudioStream> AudioClip::OpenStream(std::string* error) const {
+    if (!encoded_) return nullptr;
+    std::unique_ptr<AudioStream> decoder = OpenAudioStream(*encoded_, error);
+    if (!decoder) return nullptr;
+    if (decoder->Channels() != channels_ || decoder->SampleRate() != sampleRate_) {
+        *error = "the sound decodes to another shape than it did when loaded";
+        return nullptr;
+    }
+    return std::make_unique<KeptStream>(encoded_, std::move(decoder));
+}
+
+std::vector<int16_t> AudioClip::DecodedPcm() const {
+    if (!encoded_) return pcm_;
+    std::vector<int16_t> out(SampleCount());
+    std::string error;
+    std::unique_ptr<AudioStream> stream = OpenStream(&error);
+    int64_t at = 0;
+    while (stream && at < frames_) {
+        const int64_t got = stream->Read(out.data() + at * channels_, frames_ - at);
+        if (got <= 0) break;
+        at += got;
+    }
+    out.resize(static_cast<size_t>(at) * static_cast<size_t>(channels_));
+    return out;
 }
 
 AudioClip::AudioClip(std::string name, int channels, int sampleRate, const std::vector<float>& samples)
@@ -83,8 +141,9 @@ AudioClip::AudioClip(std::string name, int channels, int sampleRate, const std::
       }()) {}
 
 std::vector<float> AudioClip::FloatSamples() const {
-    std::vector<float> out(pcm_.size());
-    for (size_t i = 0; i < pcm_.size(); ++i) out[i] = Sample(i);
+    const std::vector<int16_t> pcm = DecodedPcm();
+    std::vector<float> out(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) out[i] = static_cast<float>(pcm[i]) / 32767.0f;
     return out;
 }
 

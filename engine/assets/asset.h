@@ -13,6 +13,8 @@
 
 namespace engine {
 
+class AudioStream;
+
 enum class AssetType { Text, Material, Template, Sprite, AudioClip, Font, AnimationClip, Timeline };
 
 const char* AssetTypeName(AssetType type);
@@ -81,36 +83,48 @@ class Sprite : public Asset {
     std::vector<uint8_t> pixels_;
 };
 
-// Decoded sound: interleaved float samples in [-1, 1].
+// A sound: interleaved 16-bit samples, either decoded in memory or, for a long one, kept encoded and
+// decoded as it plays (IsStreamed).
 class AudioClip : public Asset {
   public:
     static constexpr AssetType kType = AssetType::AudioClip;
-    // Samples are kept as 16-bit integers, interleaved: what OpenAL plays, and half the memory of floats
-    // (72 s of stereo music at 44.1 kHz is 12.7 MB instead of 25.4 MB).
+    // Samples are kept as 16-bit integers, interleaved: what OpenAL plays, and half the memory of floats.
     AudioClip(std::string name, int channels, int sampleRate, std::vector<int16_t> pcm);
     // Floats in -1..1 (clamped), for synthesised clips.
     AudioClip(std::string name, int channels, int sampleRate, const std::vector<float>& samples);
+    // A streamed clip: the encoded file, which decodes to `frames` sample frames of this shape.
+    AudioClip(std::string name, int channels, int sampleRate, int64_t frames,
+              std::shared_ptr<const std::string> encoded);
     AssetType Type() const override { return kType; }
 
     int Channels() const { return channels_; }
     int SampleRate() const { return sampleRate_; }
     // Number of sample frames (one sample per channel each).
-    int64_t FrameCount() const { return channels_ > 0 ? static_cast<int64_t>(pcm_.size()) / channels_ : 0; }
+    int64_t FrameCount() const { return frames_; }
     // Seconds.
     float Length() const {
         return sampleRate_ > 0 ? static_cast<float>(static_cast<double>(FrameCount()) / sampleRate_) : 0.0f;
     }
+    bool IsStreamed() const { return encoded_ != nullptr; }
+    // A decoder from the clip's first frame, keeping the encoded bytes alive while it lives; null for a
+    // clip in memory, or with *error set if the bytes no longer decode.
+    std::unique_ptr<AudioStream> OpenStream(std::string* error) const;
+    // The samples of a clip in memory; empty for a streamed one.
     const std::vector<int16_t>& Pcm() const { return pcm_; }
-    size_t SampleCount() const { return pcm_.size(); }
-    // Interleaved sample i as a float in -1..1.
+    size_t SampleCount() const { return static_cast<size_t>(frames_) * static_cast<size_t>(channels_); }
+    // Interleaved sample i of a clip in memory as a float in -1..1.
     float Sample(size_t i) const { return static_cast<float>(pcm_[i]) / 32767.0f; }
-    // Every sample as floats (a copy: for tools and checks).
+    // Every sample, decoded (a copy of a streamed clip's whole sound: for tools and checks).
+    std::vector<int16_t> DecodedPcm() const;
+    // The same as floats in -1..1.
     std::vector<float> FloatSamples() const;
 
   private:
     int channels_ = 0;
     int sampleRate_ = 0;
+    int64_t frames_ = 0;
     std::vector<int16_t> pcm_;
+    std::shared_ptr<const std::string> encoded_;
 };
 
 // A TrueType/OpenType font file, kept as bytes for the text rasteriser.

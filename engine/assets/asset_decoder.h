@@ -21,8 +21,16 @@ constexpr size_t kDecodedImageBudget = size_t{192} << 20;
 // The budget in force (kDecodedImageBudget unless a test set another).
 size_t DecodedImageBudget();
 void SetDecodedImageBudget(size_t bytes);
-// Decoded audio longer than this many samples (all channels) is refused: 256 MB of floats.
+// Decoded audio longer than this many samples (all channels) is refused: 128 MB of 16-bit samples.
 constexpr size_t kMaxAudioSamples = size_t{64} << 20;
+// Sounds whose 16-bit samples would take more than this stay encoded in memory and are decoded as they
+// play (AudioClip::IsStreamed): about 6 s of stereo at 44.1 kHz. The game's effects, a second or two,
+// are kept decoded; its 72 s of music is 0.9 MB of MP3 instead of 12.7 MB of samples (and as much again
+// in OpenAL's copy).
+constexpr size_t kStreamedAudioBytes = size_t{1} << 20;
+// The size in force (kStreamedAudioBytes unless a test set another).
+size_t StreamedAudioBytes();
+void SetStreamedAudioBytes(size_t bytes);
 
 // `own` is the bundle the bytes came from (null for the resources folder): references in materials and
 // templates look there first.

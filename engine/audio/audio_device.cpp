@@ -110,6 +110,7 @@ bool AudioDevice::OpenLoopback(int sampleRate, int channels) {
         return false;
     }
     const ALCint layout = channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
+    loopbackChannels_ = channels;
     if (supported(device, sampleRate, layout, ALC_FLOAT_SOFT) != ALC_TRUE) {
         alcCloseDevice(device);
         lastError_ = "the loopback device cannot render float samples in that layout";
@@ -156,9 +157,19 @@ void AudioDevice::FallBackToNull(const std::string& reason) {
     Log::Info("No sound output (" + reason + "); sounds keep their playing state on the game clock", kOrigin);
 }
 
-bool AudioDevice::RenderLoopback(float* out, int frames) {
+bool AudioDevice::RenderLoopback(float* out, int frames, bool feedStreams) {
     if (kind_ != Kind::Loopback || !renderSamples_ || frames < 0) return false;
-    reinterpret_cast<LPALCRENDERSAMPLESSOFT>(renderSamples_)(AsDevice(alDevice_), out, frames);
+    const int perFrame = loopbackChannels_;
+    // In slices, with the streamed clips' buffers refilled between them, as the game's frames refill
+    // them while a real device plays: a test may mix seconds of music at once.
+    constexpr int kSliceFrames = 4096;
+    for (int at = 0; at < frames; at += kSliceFrames) {
+        if (feedStreams)
+            for (AudioVoice* voice : holders_) voice->FeedStream();
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(renderSamples_)(
+            AsDevice(alDevice_), out + static_cast<size_t>(at) * static_cast<size_t>(perFrame),
+            std::min(kSliceFrames, frames - at));
+    }
     return true;
 }
 

@@ -44,8 +44,10 @@ class AudioDevice {
     // Whether this OpenAL offers loopback devices; reason (may be null) says why not.
     static bool LoopbackSupported(std::string* reason);
     // Mixes the next `frames` sample frames into out (frames * channels floats). False, with out left
-    // alone, unless a loopback device is open.
-    bool RenderLoopback(float* out, int frames);
+    // alone, unless a loopback device is open. Streamed clips are refilled as it mixes, as the game's
+    // frames refill them while a real device plays; feedStreams false mixes as a device whose game has
+    // stalled.
+    bool RenderLoopback(float* out, int frames, bool feedStreams = true);
     // Stops every sound and frees every buffer; the next use opens the default output again.
     void Close();
 
@@ -97,6 +99,7 @@ class AudioDevice {
     void* alDevice_ = nullptr;           // ALCdevice*
     void* alContext_ = nullptr;          // ALCcontext*
     void (*renderSamples_)() = nullptr;  // alcRenderSamplesSOFT, for the loopback device
+    int loopbackChannels_ = 2;
     std::string lastError_;
     int maxVoices_ = kDefaultMaxVoices;
     std::vector<AudioVoice*> holders_;   // in the order they took their voice

@@ -9,6 +9,7 @@
 #include "engine/audio/al_space.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/voice_stream.h"
 #include "engine/scene/node.h"
 #include "engine/scene/world.h"
 
@@ -25,6 +26,8 @@ const Clock* ClockOf(const AudioSource* owner) {
 }
 
 }  // namespace
+
+AudioVoice::AudioVoice(const AudioSource* owner) : owner_(owner) {}
 
 AudioVoice::~AudioVoice() {
     Stop();
@@ -50,7 +53,7 @@ bool AudioVoice::Start(AudioClip* clip, const VoiceSettings& settings, std::stri
 
     AudioDevice& device = AudioDevice::Get();
     unsigned buffer = 0;
-    if (device.GetKind() != AudioDevice::Kind::Null) {
+    if (device.GetKind() != AudioDevice::Kind::Null && !clip->IsStreamed()) {
         buffer = device.BufferFor(clip, why);
         if (buffer == 0) return false;
     }
@@ -69,7 +72,15 @@ bool AudioVoice::Start(AudioClip* clip, const VoiceSettings& settings, std::stri
     syncedFrame_ = CurrentFrame();
     state_ = State::Playing;
     if (source_ != 0) {
-        alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer));
+        if (clip->IsStreamed()) {
+            stream_ = std::make_unique<VoiceStream>();
+            if (!stream_->Start(source_, clip, loop_, why)) {
+                Stop();
+                return false;
+            }
+        } else {
+            alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer));
+        }
         alSourcef(source_, AL_REFERENCE_DISTANCE, kReferenceDistance);
         alSourcef(source_, AL_MAX_DISTANCE, kMaxDistance);
         ApplyToSource(settings);
@@ -98,6 +109,7 @@ void AudioVoice::Stop() {
         alSourceStop(source_);
         alSourcei(source_, AL_BUFFER, 0);
     }
+    stream_.reset();  // its buffers, now off the stopped source
     Release();
     state_ = State::Stopped;
     clip_.Reset();
@@ -127,7 +139,8 @@ void AudioVoice::Apply(const VoiceSettings& settings) {
 void AudioVoice::ApplyToSource(const VoiceSettings& settings) const {
     alSourcef(source_, AL_GAIN, settings.gain);
     alSourcef(source_, AL_PITCH, settings.pitch);
-    alSourcei(source_, AL_LOOPING, settings.loop ? AL_TRUE : AL_FALSE);
+    // A streamed clip loops in its stream: the source plays its queue once.
+    alSourcei(source_, AL_LOOPING, settings.loop && !stream_ ? AL_TRUE : AL_FALSE);
     AudioDevice& device = AudioDevice::Get();
     if (settings.spatialBlend <= 0.0f) {
         // Flat: at the listener, whichever way it turns.
@@ -151,6 +164,10 @@ void AudioVoice::Sync() {
         Stop();
         return;
     }
+    if (stream_) {
+        if (!stream_->Refill(clip_.Get(), loop_, state_ == State::Playing)) Stop();
+        return;
+    }
     if (source_ != 0) {
         ALint state = AL_STOPPED;
         alGetSourcei(source_, AL_SOURCE_STATE, &state);
@@ -171,12 +188,17 @@ void AudioVoice::Sync() {
 
 float AudioVoice::Time() const {
     if (state_ == State::Stopped) return 0.0f;
+    if (stream_) return stream_->Seconds();
     if (source_ != 0) {
         ALfloat seconds = 0.0f;
         alGetSourcef(source_, AL_SEC_OFFSET, &seconds);
         return seconds;
     }
     return static_cast<float>(position_);
+}
+
+void AudioVoice::FeedStream() {
+    if (stream_ && clip_) stream_->Refill(clip_.Get(), loop_, state_ == State::Playing);
 }
 
 AudioClip* AudioVoice::Clip() const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <memory>
 #include <string>
 
 #include "engine/scene/object.h"
@@ -10,6 +11,7 @@ namespace engine {
 
 class AudioClip;
 class AudioSource;
+class VoiceStream;
 
 // How a voice sounds; the source works it out from its settings.
 struct VoiceSettings {
@@ -23,10 +25,11 @@ struct VoiceSettings {
 // One clip playing on a source: its main clip or one of its one-shots. It holds one of the device's voice
 // slots while it plays or is paused. On an OpenAL device it drives an OpenAL source; on the null device it
 // keeps the playback position itself, moving it on by the frame's unscaled delta times the pitch, as a real
-// device ignores the game's time scale.
+// device ignores the game's time scale. A streamed clip plays through a VoiceStream of its own on an OpenAL
+// device, refilled as the voice is synced.
 class AudioVoice {
   public:
-    explicit AudioVoice(const AudioSource* owner) : owner_(owner) {}
+    explicit AudioVoice(const AudioSource* owner);
     ~AudioVoice();
     AudioVoice(const AudioVoice&) = delete;
     AudioVoice& operator=(const AudioVoice&) = delete;
@@ -47,6 +50,9 @@ class AudioVoice {
     void Sync();
     // The device takes the slot back: a more important sound needs it, or the device closes.
     void Evict();
+    // Queues the next part of a streamed clip in the buffers it has played (Sync does too); the loopback
+    // device calls it as it mixes, as the game's frames would while a real device plays.
+    void FeedStream();
 
     bool IsPlaying() const { return state_ == State::Playing; }
     bool IsPaused() const { return state_ == State::Paused; }
@@ -72,6 +78,7 @@ class AudioVoice {
     float pitch_ = 1.0f;
     bool loop_ = false;
     int64_t syncedFrame_ = 0;
+    std::unique_ptr<VoiceStream> stream_;  // a streamed clip on an OpenAL device
 };
 
 }  // namespace engine

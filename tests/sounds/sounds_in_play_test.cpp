@@ -54,13 +54,15 @@ struct Played {
     size_t until = 0;  // output frame where it stopped or was cut
 };
 
+// The clip's samples come decoded (the music is a streamed clip, kept encoded).
 double Likeness(const std::vector<float>& out, size_t from, const AudioClip& clip, size_t clipFrom,
                 size_t frames) {
     const size_t ch = static_cast<size_t>(clip.Channels());
+    const std::vector<int16_t> pcm = clip.DecodedPcm();
     double hm = 0, hh = 0, mm = 0;
     for (size_t i = 0; i < frames; ++i) {
         const double h = out[(from + i) * 2];
-        const double m = clip.Sample((clipFrom + i) * ch);
+        const double m = pcm[(clipFrom + i) * ch] / 32767.0;
         hm += h * m;
         hh += h * h;
         mm += m * m;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -96,15 +97,21 @@ class SoundsPlaybackTest : public ::testing::Test {
         return out;
     }
     AudioClip* Clip(const char* key) { return ResourceManager::Instance()->LoadResource<AudioClip>(key); }
-    // Mono clips: the samples; stereo clips: one channel.
-    static std::vector<double> Made(AudioClip* clip, int channel, size_t from, size_t frames) {
+    // Mono clips: the samples; stereo clips: one channel. Decoded once per clip (the music is a streamed
+    // clip, kept encoded).
+    std::vector<double> Made(AudioClip* clip, int channel, size_t from, size_t frames) {
+        auto [it, added] = decoded.try_emplace(clip);
+        if (added) it->second = clip->DecodedPcm();
+        const std::vector<int16_t>& pcm = it->second;
         const size_t ch = static_cast<size_t>(clip->Channels());
         const size_t total = static_cast<size_t>(clip->FrameCount());
+        EXPECT_EQ(pcm.size(), total * ch);
         std::vector<double> out(frames);
         for (size_t i = 0; i < frames; ++i)
-            out[i] = clip->Sample(((from + i) % total) * ch + std::min<size_t>(channel, ch - 1));
+            out[i] = pcm[((from + i) % total) * ch + std::min<size_t>(channel, ch - 1)] / 32767.0;
         return out;
     }
+    std::map<AudioClip*, std::vector<int16_t>> decoded;
 
     engine::World world;
     engine::ScopedLogCapture log;
@@ -219,6 +226,7 @@ TEST_F(SoundsPlaybackTest, TheMusicPlaysOnOverItsLoopPointWithoutAGap) {
     AudioClip* music = Clip(kMusic);
     ASSERT_NE(music, nullptr);
     ASSERT_EQ(music->Channels(), 2);
+    ASSERT_TRUE(music->IsStreamed()) << "the music is kept encoded and decoded as it plays";
     const size_t loop = static_cast<size_t>(music->FrameCount());
     audio->PlayBackgroundMusic(music, true, 1.0f);
     const std::vector<float> out = Render(loop + kRate);

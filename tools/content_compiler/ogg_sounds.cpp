@@ -68,7 +68,7 @@ std::string EncodeOggVorbis(const std::string& bytes, double quality, const std:
     SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &out);
     if (!sf) throw ContentError(where + ": cannot encode Ogg Vorbis: " + sf_strerror(nullptr));
     sf_command(sf, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
-    const std::vector<int16_t>& samples = clip->Pcm();
+    const std::vector<int16_t> samples = clip->DecodedPcm();  // a streamed clip decoded whole
     const sf_count_t frames = static_cast<sf_count_t>(samples.size() / static_cast<size_t>(info.channels));
     // In chunks: libvorbis's analysis buffer crashes when handed a whole song at once.
     constexpr sf_count_t kChunkFrames = 4096;
