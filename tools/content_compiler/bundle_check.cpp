@@ -97,12 +97,15 @@ void CheckFinalBundles(const std::vector<BundlePlan>& bundles, const std::map<st
             if (asset->bundle != plan.name) continue;
             if (!own->Contains(asset->key))
                 throw ContentError(Where(*asset) + ": bundle '" + plan.name + "' has no asset of that name");
-            // Loaded from the bundle itself, as the resource cache does.
-            if (!own->LoadAsset(asset->key)) {
+            // Loaded from the bundle itself, as the resource cache does, and given back at once: a
+            // catalogue of thousands of levels would otherwise hold every thumbnail decoded and run into
+            // the decoded-image budget.
+            if (!own->AcquireAsset(asset->key)) {
                 Decode(*asset, own, plan.name);  // throws with the decoder's reason
                 throw ContentError(Where(*asset) + ": does not load from the written bundle '" + plan.name +
                                    "'");
             }
+            own->ReleaseAsset(asset->key);
         }
     }
 }
