@@ -234,6 +234,8 @@ bool ObjectManager::IsObjectManagerCreate(const engine::Node* obj) const {
 }
 
 void ObjectManager::ClearPoolList(std::deque<ResourceObj*>& list) {
+    if (list.empty()) return;
+    const uint32_t crc = list.front()->m_Crc;  // one pool per template
     for (size_t i = list.size(); i-- > 0;) {
         ResourceObj* resObj = list[i];
         if (!resObj->m_bClear) continue;
@@ -242,6 +244,8 @@ void ObjectManager::ClearPoolList(std::deque<ResourceObj*>& list) {
         if (clone) clone->Destroy();
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    // The last parked copy gone, the template may leave the cache like any other released asset.
+    if (list.empty()) ResourceManager::Instance()->PoolCleared(crc);
 }
 
 void ObjectManager::ClearCache() {

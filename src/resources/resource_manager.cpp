@@ -207,6 +207,11 @@ int ResourceManager::DecreaseResourceRef(ResourceObj* resObj, int count) {
     return resObj ? DecreaseResourceRef(resObj->m_Crc, count) : 0;
 }
 
+void ResourceManager::PoolCleared(uint32_t crc) {
+    auto it = m_AssetDic.find(crc);
+    if (it != m_AssetDic.end() && it->second->RefCount() <= 0) DestoryResourceItem(it->second, false);
+}
+
 // --- releasing ---
 
 bool ResourceManager::ReleaseResource(ResourceObj* resObj, bool destoryObj) {

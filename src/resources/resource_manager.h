@@ -76,6 +76,11 @@ class ResourceManager : public Singleton<ResourceManager> {
     int IncreaseResourceRef(ResourceObj* resObj, int count = 1);
     int DecreaseResourceRef(uint32_t crc, int count = 1);
     int DecreaseResourceRef(ResourceObj* resObj, int count = 1);
+    // The pooled copies of a row were destroyed (their pool was cleared). A copy parked in a pool holds no
+    // reference, yet its row stays off the unreferenced list while it waits to be handed out again; once
+    // the copies are gone, a row nobody references joins that list, so the wash-out bounds it. Without
+    // this, every showcase page given up left its 16 to 25 model templates cached for good.
+    void PoolCleared(uint32_t crc);
 
     void ClearCache();
     int64_t CreateGuid() { return m_Guid++; }

@@ -365,3 +365,34 @@ TEST_F(ObjectManagerTest, EffectsRestartTheirParticlesOnReuse) {
     ASSERT_EQ(objects->InstantiateObject(kEffect), effect);
     EXPECT_TRUE(copy->isPlaying());
 }
+
+// A showcase page given up clears its models' pools: their templates, referenced by nobody, join the
+// released assets, which the cache keeps to a bound, instead of staying cached for good.
+TEST_F(ObjectManagerTest, ATemplateWhosePoolIsClearedIsWashedOutLikeAnyReleasedAsset) {
+    auto key = [](int i) { return "Data/many/" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < ResourceManager::MAXCACHECOUNT; ++i) AddText(key(i), "texts", "x");
+    StartFramework();
+    auto released = [&](const char* k) {
+        auto it = resources->AssetDic().find(Crc(k));
+        return it != resources->AssetDic().end() && resources->NoRefrenceAssetMapList().Find(it->second);
+    };
+    objects->ReleaseResource(objects->InstantiateObject(kCube), -1, false, true);
+    objects->PreloadNode(kPlain, 2, false);
+    EXPECT_EQ(Refs(kCube), 0);
+    EXPECT_FALSE(released(kCube)) << "a parked copy may be handed out again: its template stays";
+
+    objects->ClearPoolObject(Crc(kCube));
+    objects->ClearPoolObject(Crc(kPlain));
+    EXPECT_EQ(objects->PooledCount(Crc(kCube)), 0u);
+    EXPECT_TRUE(released(kCube));
+    EXPECT_EQ(objects->PooledCount(Crc(kPlain)), 2u) << "preloaded copies are not cleared";
+    EXPECT_FALSE(released(kPlain));
+
+    for (int i = 0; i < ResourceManager::MAXCACHECOUNT; ++i) {
+        ASSERT_NE(resources->LoadResource<engine::TextAsset>(key(i)), nullptr);
+        resources->ReleaseResource(key(i), false);
+    }
+    EXPECT_FALSE(Cached(kCube)) << "released longest ago, the template was not washed out";
+    EXPECT_TRUE(Cached(kPlain));
+    EXPECT_NE(objects->InstantiateObject(kCube), nullptr) << "and it loads again when needed";
+}
