@@ -42,10 +42,12 @@ class ColourAidTest : public ScreensTest {
 
     MapManager* TheBoard() const { return Board(); }
 
-    // Each floor marker shows its colour's symbol (`on`) or its round stud, and nothing else.
-    void ExpectMarkers(bool on) {
+    // Each floor marker shows its colour's symbol (`on`) or its round stud, and nothing else: a
+    // low-contrast stud's ring goes with the stud. Returns how many markers were ringed.
+    size_t ExpectMarkers(bool on) {
         MapManager* board = Board();
-        ASSERT_FALSE(board->floorDict.empty());
+        EXPECT_FALSE(board->floorDict.empty());
+        size_t ringed = 0;
         for (const auto& [cell, plate] : board->floorDict) {
             const std::string& colour = board->CellMaterialName(cell);
             SCOPED_TRACE("marker " + std::to_string(cell.X()) + "," + std::to_string(cell.Y()) + " " +
@@ -54,6 +56,9 @@ class ColourAidTest : public ScreensTest {
             const auto* studMesh = stud->GetComponent<engine::MeshRenderer>();
             EXPECT_EQ(Shown(SymbolOf(stud)), on);
             EXPECT_EQ(studMesh->Enabled(), !on) << "the round stud gives way to the symbol";
+            const bool ring = Shown(stud->Find("ring"));
+            ringed += ring;
+            if (on) EXPECT_FALSE(ring) << "a ring round the symbol";
             if (on) {
                 EXPECT_EQ(PictureOn(stud), board->Symbols().Picture(colour));
                 const auto* symbolMesh = SymbolOf(stud)->GetComponent<engine::MeshRenderer>();
@@ -62,6 +67,7 @@ class ColourAidTest : public ScreensTest {
                     << "the symbol takes the marker's colour";
             }
         }
+        return ringed;
     }
 
     // Every cube of the blocks in the tray shows its colour's symbol (`on`) or none.
@@ -99,7 +105,8 @@ TEST_F(ColourAidTest, TheFoldOutSwitchShowsASymbolPerColourOnMarkersAndCubesAndI
     BoardPanel* panel = PlayLevelWithoutAds(5, 540, 960);  // "apple": red and green side by side
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->btn_Symbols.Get(), nullptr);
-    ExpectMarkers(false);
+    const size_t ringed = ExpectMarkers(false);
+    ASSERT_GT(ringed, 0u) << "no ringed marker: nothing shows that a ring gives way to the symbol";
     ExpectTrayCubes(false);
     if (drawn) SaveShot("cubefill-colour-aid-off.png");
 
