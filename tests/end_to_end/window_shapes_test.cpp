@@ -17,7 +17,7 @@
 #include "board/block_item.h"
 #include "board/map_manager.h"
 #include "camera/camera_adaptation.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/camera/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
@@ -364,12 +364,11 @@ TEST_F(WindowShapesTest, RotatingPortraitToLandscapeMidLevelKeepsItPlayable) {
 TEST_F(WindowShapesTest, TheGuideHandFollowsAResize) {
     Vector3 from{0.0f}, to{0.0f};
     bool sent = false;
-    EventCenter::AddListener("ShowGuide_1", CallBack<Vector3, Vector3>::Bind(
-                                                this, "guide", [&](const Vector3& p, const Vector3& q) {
-                                                    from = p;
-                                                    to = q;
-                                                    sent = true;
-                                                }));
+    Subscription guide = events::ShowGuide_1.Listen([&](const Vector3& p, const Vector3& q) {
+        from = p;
+        to = q;
+        sent = true;
+    });
     ASSERT_NO_FATAL_FAILURE(Play(1, 540, 960));
     ASSERT_TRUE(sent);
     engine::Node* hand = PanelNode<BoardPanel>()->Find("img_Hand");

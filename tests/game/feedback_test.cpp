@@ -11,7 +11,7 @@
 #include "audio/audio_manager.h"
 #include "board/block_item.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/assets/asset.h"
 #include "engine/audio/audio_source.h"
 #include "engine/platform/haptics.h"
@@ -205,12 +205,12 @@ TEST_F(FeedbackTest, ARetrySendsTheEnterEventAgainButNotTheOnceOnlyOne) {
 TEST_F(FeedbackTest, ThePauseBetweenWavesAndTheLevelsEndFallDueOnTheirFrames) {
     Play(PlayerData{});
     double praisedAt = -1, dealtAt = -1;
-    EventCenter::AddListener("Event_ShowPraise", CallBack<>::Bind(this, "praise", [&] {
-                                 if (praisedAt < 0) praisedAt = Now();
-                             }));
-    EventCenter::AddListener("UpdateLevelPrg", CallBack<int>::Bind(this, "dealt", [&](int index) {
-                                 if (index == 1) dealtAt = Now();
-                             }));
+    Subscription praise = events::ShowPraise.Listen([&] {
+        if (praisedAt < 0) praisedAt = Now();
+    });
+    Subscription dealt = events::UpdateLevelPrg.Listen([&](int index) {
+        if (index == 1) dealtAt = Now();
+    });
     for (int guard = 0; guard < 64 && praisedAt < 0; ++guard) {
         ASSERT_TRUE(RunUntil([&] { return TrayBlock() != nullptr || praisedAt >= 0; }, 5 * 60));
         if (praisedAt < 0 && TrayBlock()) DragBlockHome(TrayBlock());

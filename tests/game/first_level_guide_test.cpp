@@ -5,7 +5,7 @@
 
 #include "board/block_item.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/ui/image.h"
 #include "game/game_manager.h"
 #include "screens/board_panel.h"
@@ -20,13 +20,11 @@ class FirstLevelGuideTest : public GameFixture {
   protected:
     void SetUp() override {
         GameFixture::SetUp();
-        EventCenter::AddListener(
-            "ShowGuide_1",
-            CallBack<Vector3, Vector3>::Bind(this, "guide", [this](const Vector3& a, const Vector3& b) {
-                ++shows;
-                from = a;
-                to = b;
-            }));
+        guide_ = events::ShowGuide_1.Listen([this](const Vector3& a, const Vector3& b) {
+            ++shows;
+            from = a;
+            to = b;
+        });
         Boot();
         // Entered after 2 s, started by the board panel 1.5 s later.
         ASSERT_TRUE(
@@ -35,8 +33,7 @@ class FirstLevelGuideTest : public GameFixture {
         guided = Board()->CurrentBlockItems[1];
     }
     void TearDown() override {
-        EventCenter::RemoveListener("ShowGuide_1", CallBack<Vector3, Vector3>::Bind(
-                                                       this, "guide", [](const Vector3&, const Vector3&) {}));
+        guide_.Reset();
         GameFixture::TearDown();
     }
     engine::Node* Hand() const {
@@ -56,6 +53,7 @@ class FirstLevelGuideTest : public GameFixture {
         return c / static_cast<float>(node->ChildCount());
     }
 
+    Subscription guide_;
     int shows = 0;
     Vector3 from{0.0f}, to{0.0f};
     BlockItem* guided = nullptr;

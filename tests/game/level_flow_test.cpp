@@ -13,7 +13,7 @@
 #include "ads/sdk_facade.h"
 #include "board/block_item.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
 #include "leveldata/level_model.h"
@@ -86,14 +86,12 @@ TEST_F(LevelFlowTest, FirstLevelOfAFirstRunStartsItself1Point5SecondsAfterPreSta
     double preStart = -1;
     double guideAt = -1;
     Vector3 guidePos{0.0f}, guideOffset{0.0f};
-    EventCenter::AddListener("Event_PreStartGame",
-                             CallBack<>::Bind(this, "pre", [&] { preStart = world.GetClock().GameTime(); }));
-    EventCenter::AddListener("ShowGuide_1", CallBack<Vector3, Vector3>::Bind(
-                                                this, "guide", [&](const Vector3& p, const Vector3& o) {
-                                                    guideAt = world.GetClock().GameTime();
-                                                    guidePos = p;
-                                                    guideOffset = o;
-                                                }));
+    Subscription pre = events::PreStartGame.Listen([&] { preStart = world.GetClock().GameTime(); });
+    Subscription guide = events::ShowGuide_1.Listen([&](const Vector3& p, const Vector3& o) {
+        guideAt = world.GetClock().GameTime();
+        guidePos = p;
+        guideOffset = o;
+    });
     Boot();
     ASSERT_TRUE(RunUntil([&] { return preStart >= 0; }, 10 * 60));
     EXPECT_TRUE(Game()->isFirstStart);
@@ -235,9 +233,7 @@ TEST_F(LevelFlowTest, FirstStageEndIsNotCountedOnAnInstallThatHasSeenIt) {
 TEST_F(LevelFlowTest, NextLevelSavesTheNewLevelBeforeLoadingIt) {
     BootToLevel(4);
     std::vector<int> storedAtLoad;
-    EventCenter::AddListener("Event_PreStartGame", CallBack<>::Bind(this, "pre", [&] {
-                                 storedAtLoad.push_back(LoadPlayerData().levelId);
-                             }));
+    Subscription pre = events::PreStartGame.Listen([&] { storedAtLoad.push_back(LoadPlayerData().levelId); });
     Game()->NextLevel();
     ASSERT_EQ(storedAtLoad.size(), 1u);
     EXPECT_EQ(storedAtLoad[0], 5);

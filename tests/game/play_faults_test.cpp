@@ -14,7 +14,7 @@
 #include "board/block_item.h"
 #include "board/board_test_support.h"
 #include "board/map_manager.h"
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/scene/node.h"
 #include "engine/ui/button.h"
 #include "game/game_manager.h"
@@ -222,11 +222,11 @@ TEST_F(PlayFaultsTest, ARewardedHintPaidAcrossTheGapBetweenWavesGivesTheHint) {
     // Wave 1's deals, and how many blocks it brought (the wave is read before the event, dealt after).
     int dealt = 0;
     size_t wave1 = 0;
-    EventCenter::AddListener("UpdateLevelPrg", CallBack<int>::Bind(this, "dealt", [&](int index) {
-                                 if (index != 1) return;
-                                 ++dealt;
-                                 wave1 = Board()->CurrentBlockItems.size();
-                             }));
+    Subscription dealtWave1 = events::UpdateLevelPrg.Listen([&](int index) {
+        if (index != 1) return;
+        ++dealt;
+        wave1 = Board()->CurrentBlockItems.size();
+    });
     SDKFacade* facade = SDKFacade::Instance();
     ASSERT_TRUE(RunUntil(
         [&] {

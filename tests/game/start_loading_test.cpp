@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/event_center.h"
+#include "core/game_events.h"
 #include "engine/scene/node.h"
 #include "game/game_manager.h"
 #include "game/game_root.h"
@@ -94,8 +94,7 @@ TEST_F(StartLoadingTest, TheLevelWaitsForLoadingThatOutlastsTheBar) {
     ASSERT_NE(Bar(), nullptr);
     Bar()->speed = 30.0f;
     std::vector<float> values;
-    EventCenter::AddListener("Event_UpdateLoadingPrg",
-                             CallBack<float>::Bind(this, "progress", [&](float v) { values.push_back(v); }));
+    Subscription progress = events::UpdateLoadingPrg.Listen([&](float v) { values.push_back(v); });
     Frames(3);
     ASSERT_FALSE(Root()->StartLoaded());
     EXPECT_FLOAT_EQ(values.back(), LoadingController::kWaitingShare);
