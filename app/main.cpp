@@ -186,7 +186,7 @@ int CheckContent() {
     if (!StartPreviewFramework(world, &root)) return 1;
     ContentSummary summary;
     // Templates name the game's components; they decode only once those are known.
-    RegisterGameComponents();
+    InstallGame();
     std::string problem = CheckInstalledAssets();
     if (!problem.empty()) {
         std::fprintf(stderr, "content check failed: %s\n", problem.c_str());
@@ -254,7 +254,7 @@ bool DamageFound(Game& game) {
 
 // Builds the start scene and what the command line adds to it; false when the game data is missing.
 bool StartGame(engine::World& world, const Options& options, Game* game) {
-    RegisterGameComponents();
+    InstallGame();
     SetDevKeysEnabled(options.dev);
     if (!ReportBrokenInstall()) return false;
     // A bundle that opens may still hold a broken font or screen: what the game decodes is watched.
@@ -278,8 +278,7 @@ bool StartGame(engine::World& world, const Options& options, Game* game) {
         AutoplayBot* bot = node->AddComponent<AutoplayBot>();
         int levels = options.autoplayLevels;
         if (levels <= 0)
-            if (LevelManager* catalogue = world.FindFirstActive<LevelManager>())
-                levels = catalogue->LevelCount();
+            if (LevelManager* catalogue = LevelManager::FindIn(world)) levels = catalogue->LevelCount();
         bot->levels = levels > 0 ? levels : 1;
         bot->levelTimeLimit = kAutoplayLevelSeconds;
         bot->placeAnywhere = options.placement == "any";

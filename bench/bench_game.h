@@ -25,7 +25,7 @@ using namespace cubefill;
 
 // What every benchmark that starts the game does first: the console quiet, `world` current on simulated
 // 1/60 s frames, the null audio device, the random seed fixed, a fresh save folder under the temp folder
-// named `saveName`, the built data, the settings store, the game's component types and, for a `levelId`
+// named `saveName`, the built data, the settings store, the game installed (InstallGame) and, for a `levelId`
 // above 0, that level stored as the saved progress. Returns the save folder.
 inline std::string PrepareBenchGame(engine::World& world, const std::string& saveName, int levelId) {
     engine::Log::SetConsoleEnabled(false);
@@ -39,7 +39,7 @@ inline std::string PrepareBenchGame(engine::World& world, const std::string& sav
     engine::Paths::SetSaveFolder(saveDir);
     engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
     engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath());
-    RegisterGameComponents();
+    InstallGame();
     if (levelId > 0) {
         PlayerData player;
         player.levelId = levelId;
@@ -65,7 +65,7 @@ struct BenchGame {
         light->AddComponent<engine::Light>();
         world.CreateNode("GameRoot")->AddComponent<GameRoot>();
         world.RunFrames(121);
-        game = world.FindFirstActive<GameManager>();
+        game = GameManager::FindIn(world);
     }
     ~BenchGame() {
         world.SendApplicationQuit();

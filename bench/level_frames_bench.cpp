@@ -101,15 +101,14 @@ void PrintHeader() {
 
 // What the game is doing in a frame, as a player would name it.
 std::string PhaseOf(engine::World& world, bool levelDone) {
-    GameManager* game = world.FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(world);
     if (!game || !game->LevelLoaded()) return "loading";
     // (FindFirstActive, not Instance: an Instance asked for too early makes a manager of its own.)
-    if (UIManager* ui = world.FindFirstActive<UIManager>(); ui && ui->IsShown(FinishedPanel::PanelName))
+    if (UIManager* ui = UIManager::FindIn(world); ui && ui->IsShown(FinishedPanel::PanelName))
         return "complete screen";
     if (levelDone) return "end-of-level sequence";
     if (game->isFirstStart) return "before START";
-    if (TouchManager* touch = world.FindFirstActive<TouchManager>(); touch && touch->mDragTransform)
-        return "drags";
+    if (TouchManager* touch = TouchManager::FindIn(world); touch && touch->mDragTransform) return "drags";
     return "deal, waves, settling";
 }
 
@@ -203,7 +202,7 @@ int RunOnce(int level, bool windowed, int width, int height) {
     std::set<std::string> shotPhases;
     int afterBot = -1;  // frames run since the bot tapped NEXT LEVEL
     for (int frame = 0; frame < 60 * 400 && afterBot < 240; ++frame) {
-        if (GameManager* game = world.FindFirstActive<GameManager>(); game && !levelDone)
+        if (GameManager* game = GameManager::FindIn(world); game && !levelDone)
             if (MapManager* board = game->mMapManager.get())
                 levelDone = game->LevelLoaded() && !game->isFirstStart && board->fallBlocks.empty() &&
                             board->CurrentBlockItems.empty() && bot->Current().blocks > 0;

@@ -60,7 +60,7 @@ struct Play {
         InstallAdPresenter(AdPresentation::Placeholder);
         for (int i = 0; i < 600 && !game; ++i) {
             world.Step();
-            game = world.FindFirstActive<GameManager>();
+            game = GameManager::FindIn(world);
         }
         if (!game) return false;
         for (int i = 0; i < 600 && !game->LevelLoaded(); ++i) world.Step();

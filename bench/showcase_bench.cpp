@@ -44,7 +44,7 @@ engine::World* Game() {
     engine::Paths::SetSaveFolder(dir);
     engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
     if (!engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath())) return nullptr;
-    RegisterGameComponents();
+    InstallGame();
     PlayerData player;
     player.UnlockLevelNames = {"mushroom", "cherry"};
     if (!SavePlayerData(player)) return nullptr;

@@ -6,27 +6,25 @@ namespace cubefill {
 
 namespace {
 
-GameHost* (*hostInstance)() = nullptr;
-GameHost* (*liveHost)() = nullptr;
+GameHost::Access hostAccess;
 
 }  // namespace
 
 GameHost* GameHost::Instance() {
-    return hostInstance ? hostInstance() : nullptr;
+    return hostAccess.instance ? hostAccess.instance() : nullptr;
 }
 
-GameHost* GameHost::Live() {
-    return liveHost ? liveHost() : nullptr;
+GameHost* GameHost::Find() {
+    return hostAccess.find ? hostAccess.find() : nullptr;
 }
 
 void GameHost::Haptic(engine::HapticFeedback kind) {
-    GameHost* host = Live();
+    GameHost* host = Find();
     if (host && host->GetPlayerData().IsVibration) engine::Haptics::Play(kind);
 }
 
 void GameHost::Provide(Access access) {
-    hostInstance = access.instance;
-    liveHost = access.live;
+    hostAccess = access;
 }
 
 }  // namespace cubefill

@@ -15,11 +15,11 @@ struct PlayerData;
 // the moves between the loading screen, the level and the level list.
 class GameHost {
   public:
-    // The host, made on first use like the other managers (GameRoot::Instance); null while there is no
-    // world, or in a program without the game's top.
+    // The running host (GameRoot::Instance): null, with an error line, when the start scene is not built
+    // or the game's top is not installed (InstallGame).
     static GameHost* Instance();
-    // The running host, or null; never makes one.
-    static GameHost* Live();
+    // The same lookup for code that asks whether the game runs: null without a word.
+    static GameHost* Find();
 
     // Plays the feedback only while the player has vibration on; nothing without a running host.
     static void Haptic(engine::HapticFeedback kind = engine::HapticFeedback::LightImpact);
@@ -39,11 +39,10 @@ class GameHost {
     // The host's node, kept across scene loads: pooled pieces wait under it between levels.
     virtual engine::Node* KeptNode() = 0;
 
-    // How the game's top reaches its host: made on first use, and only while it runs. Given once, at
-    // start-up.
+    // How the game's top reaches its host; given once, by InstallGame.
     struct Access {
         GameHost* (*instance)() = nullptr;
-        GameHost* (*live)() = nullptr;
+        GameHost* (*find)() = nullptr;
     };
     static void Provide(Access access);
 };

@@ -4,16 +4,20 @@ namespace cubefill {
 
 namespace {
 
-LevelFlow* (*levelFlowInstance)() = nullptr;
+LevelFlow::Access levelFlowAccess;
 
 }  // namespace
 
 LevelFlow* LevelFlow::Instance() {
-    return levelFlowInstance ? levelFlowInstance() : nullptr;
+    return levelFlowAccess.instance ? levelFlowAccess.instance() : nullptr;
 }
 
-void LevelFlow::Provide(LevelFlow* (*instance)()) {
-    levelFlowInstance = instance;
+LevelFlow* LevelFlow::Find() {
+    return levelFlowAccess.find ? levelFlowAccess.find() : nullptr;
+}
+
+void LevelFlow::Provide(Access access) {
+    levelFlowAccess = access;
 }
 
 }  // namespace cubefill

@@ -18,9 +18,11 @@ class MapManager;
 // them.
 class LevelFlow {
   public:
-    // The level flow, made on first use like the other managers (GameManager::Instance); null while
-    // there is no world, or in a program without the game's top.
+    // The running level flow (GameManager::Instance): null, with an error line, when the start-up has
+    // not made it or the game's top is not installed (InstallGame).
     static LevelFlow* Instance();
+    // The same lookup for code that asks whether the level flow runs: null without a word.
+    static LevelFlow* Find();
     virtual ~LevelFlow() = default;
 
     // Loads the player's current level.
@@ -58,8 +60,12 @@ class LevelFlow {
     virtual MapManager* Board() const = 0;
     virtual DragCube* Tray() const = 0;
 
-    // Called once by the game's top, at start-up, with how its level flow is reached.
-    static void Provide(LevelFlow* (*instance)());
+    // How the game's top reaches its level flow; given once, by InstallGame.
+    struct Access {
+        LevelFlow* (*instance)() = nullptr;
+        LevelFlow* (*find)() = nullptr;
+    };
+    static void Provide(Access access);
 };
 
 }  // namespace cubefill

@@ -31,11 +31,6 @@ constexpr const char* kBoardPanel = "Assets_puzzle/UGUI/Prefabs/BoardPanel";
 constexpr const char* kFinishedPanel = "Assets_puzzle/UGUI/Prefabs/FinishedPanel";
 constexpr const char* kSuccessSound = "Assets_puzzle/Wav/success.mp3";
 
-// The board, the camera fitting, the touch input and the screens reach the level flow as LevelFlow,
-// found or made the way GameManager::Instance does it.
-[[maybe_unused]] const bool kProvidedAsLevelFlow =
-    (LevelFlow::Provide([]() -> LevelFlow* { return GameManager::Instance(); }), true);
-
 }  // namespace
 
 GameManager::GameManager() = default;

@@ -34,6 +34,7 @@ class GameManager : public ComponentSingleton<GameManager>, public LevelFlow {
     static inline const Vector3 GROUP_POSITION{0.0f, 1.0f, -13.0f};
 
     using ComponentSingleton<GameManager>::Instance;
+    using ComponentSingleton<GameManager>::Find;
 
     GameManager();
     ~GameManager() override;

@@ -9,6 +9,7 @@
 #include "audio/audio_manager.h"
 #include "core/common_tools.h"
 #include "core/game_events.h"
+#include "core/timer_sys.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
@@ -40,24 +41,11 @@ constexpr const char* kBgMusic = "Assets_puzzle/Wav/bgmusic.mp3";
 constexpr const char* kReviewTemplate = "Prefab/common/APPReview";
 constexpr const char* kGameFont = "Assets_puzzle/Fonts/DejaVuSans.ttf";
 
-// The live root, without creating one: feedback asked for outside a running game does nothing.
-engine::Ref<GameRoot> liveRoot;
-
-// The board, the touch input, the screens and the showcase reach the root as GameHost.
-GameHost* RootInstance() {
-    return GameRoot::Instance();
-}
-GameHost* LiveRoot() {
-    return liveRoot.Get();
-}
-[[maybe_unused]] const bool kProvidedAsGameHost = (GameHost::Provide({&RootInstance, &LiveRoot}), true);
-
 }  // namespace
 
 void GameRoot::Awake() {
     ComponentSingleton<GameRoot>::Awake();
     if (GetNode()->IsDestroyed()) return;  // a second root gives way to the first
-    liveRoot = this;
     GetWorld().GetScreen().keepAwake = true;
     InitFramework();
 }
@@ -113,6 +101,10 @@ void GameRoot::InitFramework() {
     loading->isUpdate = true;
     loading->prgValue = 0.0f;
 
+    // The timer service on a node of its own, after the managers on this node: it runs its tasks after
+    // their updates in every frame.
+    TimerSys::CreateIn(GetWorld());
+
     engine::Tweens::SetCapacity(400, 50);
     PlanLoading();
     loading->loaded = loading_.Fraction();
@@ -134,8 +126,7 @@ void GameRoot::PlanLoading() {
     });
     loading_.Add("level flow", [this] { InitGameLogic(); });
     loading_.Add("showcase", [this] {
-        if (DisplayStand* stand = GetWorld().FindFirstActive<DisplayStand>())
-            stand->PreloadPageOf(mPlayerData.levelId);
+        if (DisplayStand* stand = DisplayStand::FindIn(GetWorld())) stand->PreloadPageOf(mPlayerData.levelId);
     });
     // The cube pools, so that building a level takes pooled nodes only. A pool filled in two steps
     // would hand the first step's nodes out again: each pool is one step.

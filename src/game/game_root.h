@@ -27,6 +27,7 @@ class GameRoot : public ComponentSingleton<GameRoot>, public GameHost {
     static constexpr const char* PlayerDataName = "PlayerData";
 
     using ComponentSingleton<GameRoot>::Instance;
+    using ComponentSingleton<GameRoot>::Find;
 
     PlayerData& GetPlayerData() override { return mPlayerData; }
     void SetPlayerData(const PlayerData& data) { mPlayerData = data; }

@@ -7,6 +7,7 @@
 #include "ads/ad_mediation_svc.h"
 #include "ads/ads_test_support.h"
 #include "ads/local_ad_network.h"
+#include "core/timer_sys.h"
 #include "engine/core/log.h"
 
 using namespace cubefill;
@@ -33,6 +34,7 @@ struct AdServiceTest : ::testing::Test {
 
     void SetUp() override {
         world.GetClock().UseSimulatedTime();
+        TimerSys::CreateIn(world);  // the ad network's delays run on the timer service
         svc = std::make_unique<AdMediationSvc>(host, network);
     }
     void StartWith(LocalAdNetworkConfig config, bool withPresenter = true) {
@@ -302,6 +304,7 @@ TEST_F(AdServiceTest, CallbacksPendingWhenTheServiceGoesAreDropped) {
 TEST(LocalAdNetworkTest, FillDrawsRepeatWithTheSameSeed) {
     engine::World world;
     world.GetClock().UseSimulatedTime();
+    TimerSys::CreateIn(world);
     auto runLoads = [&](uint32_t seed) {
         LocalAdNetworkConfig config = Instant();
         config.FillRate = 0.5;

@@ -12,6 +12,7 @@
 
 #include "ads/ads_test_support.h"
 #include "ads/events_db.h"
+#include "core/timer_sys.h"
 #include "engine/assets/resources_folder.h"
 #include "engine/core/log.h"
 #include "save/player_data.h"
@@ -61,6 +62,7 @@ struct SdkFacadeTest : ::testing::Test {
 
     void SetUp() override {
         world.GetClock().UseSimulatedTime();
+        TimerSys::CreateIn(world);  // the ad network's delays run on the timer service
         WriteRecord(TestRecord().dump());
         engine::ResourcesFolder::SetFolder(builtin.string());
     }
@@ -72,7 +74,7 @@ struct SdkFacadeTest : ::testing::Test {
     }
     // Attaches the facade and runs its first frame, so the services start and the ads load.
     void Start(LocalAdNetworkConfig config = Instant(), bool withPlayer = true) {
-        facade = SDKFacade::Instance();
+        facade = SDKFacade::CreateIn(world);
         ASSERT_NE(facade, nullptr);
         facade->AdNetwork().SetConfig(config);
         facade->AdNetwork().SetPresenter(&presenter);
@@ -208,7 +210,7 @@ TEST_F(SdkFacadeTest, MissingOrBrokenRecordKeepsAdsOffWithOneErrorLine) {
         engine::ResourcesFolder::UnloadAll();
         log->Clear();
 
-        SDKFacade* off = SDKFacade::Instance();
+        SDKFacade* off = SDKFacade::CreateIn(world);
         ASSERT_NE(off, nullptr);
         off->AdNetwork().SetConfig(Instant());
         off->AddADAction("Complete", Action("fly"));

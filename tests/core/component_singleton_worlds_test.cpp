@@ -14,16 +14,18 @@ class Keeper : public ComponentSingleton<Keeper> {};
 // current one stays there.
 TEST(ComponentSingletonWorldsTest, EachWorldHasItsOwnInstance) {
     engine::World first;
-    Keeper* a = Keeper::Instance();
+    Keeper* a = Keeper::CreateIn(first);
     engine::World second;  // now the current world
-    Keeper* b = Keeper::Instance();
+    EXPECT_EQ(Keeper::Find(), nullptr);
+    Keeper* b = Keeper::CreateIn(second);
+    EXPECT_EQ(Keeper::Instance(), b);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
     EXPECT_EQ(&a->GetWorld(), &first);
     EXPECT_EQ(&b->GetWorld(), &second);
-    EXPECT_EQ(Keeper::InstanceIn(first), a);
-    EXPECT_EQ(Keeper::InstanceIn(second), b);
+    EXPECT_EQ(Keeper::FindIn(first), a);
+    EXPECT_EQ(Keeper::FindIn(second), b);
     first.MakeCurrent();
     EXPECT_EQ(Keeper::Instance(), a);
     EXPECT_EQ(first.FindAll<Keeper>().size(), 1u);
@@ -35,7 +37,7 @@ TEST(ComponentSingletonWorldsTest, OneAddedToAnotherWorldStaysThere) {
     engine::World current;
     Keeper* k = own.CreateNode("keeper")->AddComponent<Keeper>();
     EXPECT_FALSE(k->GetNode()->IsDestroyed());  // not a duplicate of anything in its own world
-    EXPECT_EQ(Keeper::InstanceIn(own), k);
+    EXPECT_EQ(Keeper::FindIn(own), k);
     EXPECT_EQ(current.FindAll<Keeper>().size(), 0u);
     // A second one in the same world is the duplicate.
     engine::Node* extra = own.CreateNode("extra");
@@ -46,10 +48,12 @@ TEST(ComponentSingletonWorldsTest, OneAddedToAnotherWorldStaysThere) {
 TEST(ComponentSingletonWorldsTest, ALaterWorldGetsAFreshInstance) {
     {
         engine::World earlier;
+        ASSERT_NE(Keeper::CreateIn(earlier), nullptr);
         ASSERT_NE(Keeper::Instance(), nullptr);
     }
     engine::World later;
-    Keeper* k = Keeper::Instance();
+    EXPECT_EQ(Keeper::Find(), nullptr);
+    Keeper* k = Keeper::CreateIn(later);
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(&k->GetWorld(), &later);
 }

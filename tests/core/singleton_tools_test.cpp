@@ -26,14 +26,42 @@ class Gadget : public engine::Component {};
 
 }  // namespace
 
-TEST(ComponentSingletonTest, FirstReadCreatesANodeNamedAfterTheType) {
+// Reaching a manager never makes one: a missing manager is said once in the log and reads as null.
+TEST(ComponentSingletonTest, AMissingManagerIsSaidOnceAndReadsAsNullWithoutANode) {
     World world;
-    TimerSys* timer = TimerSys::Instance();
+    engine::ScopedLogCapture log;
+    EXPECT_EQ(TimerSys::Instance(), nullptr);
+    EXPECT_EQ(TimerSys::Instance(), nullptr);
+    EXPECT_EQ(TimerSys::Find(), nullptr);
+    EXPECT_EQ(world.RootCount(), 0u);
+    ASSERT_EQ(log->Entries().size(), 1u);
+    EXPECT_EQ(log->Entries()[0].severity, engine::LogSeverity::Error);
+    EXPECT_EQ(log->Entries()[0].message,
+              "no TimerSys to reach: it is made by the game's start-up, never on demand");
+}
+
+TEST(ComponentSingletonTest, CreateInMakesANodeNamedAfterTheTypeThatInstanceFinds) {
+    World world;
+    engine::ScopedLogCapture log;
+    TimerSys* timer = TimerSys::CreateIn(world);
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->GetNode()->Name(), "TimerSys");
     EXPECT_TRUE(timer->GetNode()->KeptAcrossLoads());
     EXPECT_EQ(TimerSys::Instance(), timer);
+    EXPECT_EQ(TimerSys::Find(), timer);
+    EXPECT_EQ(TimerSys::FindIn(world), timer);
     EXPECT_EQ(world.FindAll<TimerSys>().size(), 1u);
+    EXPECT_TRUE(log->Entries().empty());
+}
+
+TEST(ComponentSingletonTest, WithoutAWorldAMissingManagerIsSaidAndNull) {
+    engine::ScopedLogCapture log;
+    ASSERT_EQ(World::Current(), nullptr);
+    EXPECT_EQ(Manager::Instance(), nullptr);
+    EXPECT_EQ(Manager::Find(), nullptr);
+    ASSERT_EQ(log->Entries().size(), 1u);
+    EXPECT_EQ(log->Entries()[0].message,
+              "no world, so no Manager to reach: it is made by the game's start-up, never on demand");
 }
 
 TEST(ComponentSingletonTest, ADuplicateDestroysItsOwnNode) {
@@ -49,15 +77,25 @@ TEST(ComponentSingletonTest, ADuplicateDestroysItsOwnNode) {
     EXPECT_EQ(world.RootCount(), 1u);
 }
 
-TEST(ComponentSingletonTest, AfterItsNodeIsDestroyedTheNextReadCreatesAFreshOne) {
+TEST(ComponentSingletonTest, AfterItsNodeIsDestroyedItIsMissingUntilOneIsMadeAgain) {
     World world;
-    Manager* a = Manager::Instance();
+    Manager* a = Manager::CreateIn(world);
     a->GetNode()->Destroy();
     world.Step();
-    Manager* b = Manager::Instance();
+    engine::ScopedLogCapture log;
+    EXPECT_EQ(Manager::Find(), nullptr);
+    EXPECT_EQ(Manager::Instance(), nullptr);
+    EXPECT_EQ(log->Entries().size(), 1u);
+    Manager* b = Manager::CreateIn(world);
     ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Manager::Instance(), b);
     EXPECT_FALSE(b->IsDestroyed());
     EXPECT_EQ(b->GetNode()->Name(), "Manager");
+    // Missing once more, it is said again.
+    b->GetNode()->Destroy();
+    world.Step();
+    EXPECT_EQ(Manager::Instance(), nullptr);
+    EXPECT_EQ(log->Entries().size(), 2u);
 }
 
 TEST(SingletonTest, OneInstanceForTheRun) {

@@ -222,6 +222,7 @@ TEST(TimerSysTest, RunsOnTheWorldWallClockInSimulatedTime) {
     world.GetClock().UseSimulatedTime(1.0 / 60.0);
     int64_t firedAt = -1;
     int64_t frameFiredAt = -1;
+    TimerSys::CreateIn(world);
     TimerSys::Instance()->AddTimeTask([&](int) { firedAt = world.GetClock().FrameCount(); }, 0.5,
                                       TimerUnit::Second, 1);
     TimerSys::Instance()->AddFrameTask([&](int) { frameFiredAt = world.GetClock().FrameCount(); }, 60, 1);

@@ -11,7 +11,7 @@ namespace {
 TEST(TimerSysWakeTest, AStillWorldIsWokenWhenTheNextTimeTaskIsDue) {
     engine::World world;
     world.GetClock().UseSimulatedTime(0.1);
-    TimerSys* timers = TimerSys::Instance();
+    TimerSys* timers = TimerSys::CreateIn(world);
     world.RunFrames(2);
     EXPECT_LT(world.SecondsUntilWake(), 0.0) << "no tasks, no wake";
     EXPECT_TRUE(world.IsStill());

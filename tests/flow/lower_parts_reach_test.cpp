@@ -22,7 +22,7 @@ TEST_F(LowerPartsReachTest, TheInterfacesAreTheRunningLevelFlowAndRoot) {
     ASSERT_NE(Game(), nullptr);
     EXPECT_EQ(LevelFlow::Instance(), static_cast<LevelFlow*>(Game()));
     EXPECT_EQ(GameHost::Instance(), static_cast<GameHost*>(Root()));
-    EXPECT_EQ(GameHost::Live(), static_cast<GameHost*>(Root()));
+    EXPECT_EQ(GameHost::Find(), static_cast<GameHost*>(Root()));
     EXPECT_EQ(&GameHost::Instance()->GetPlayerData(), &Root()->GetPlayerData());
     // Pooled pieces parked under it outlive a scene load.
     EXPECT_EQ(GameHost::Instance()->KeptNode(), Root()->GetNode());
@@ -51,13 +51,27 @@ TEST_F(LowerPartsReachTest, TheLevelFlowsStateIsTheGameManagersOwn) {
     EXPECT_EQ(game->blockCount, 7);
 }
 
+// Before the start-up has made them, the interfaces reach nothing: Instance says so once, Find says
+// nothing, and neither makes a node.
+TEST_F(LowerPartsReachTest, BeforeTheStartUpTheInterfacesReachNothingAndMakeNothing) {
+    EXPECT_EQ(LevelFlow::Find(), nullptr);
+    EXPECT_EQ(GameHost::Find(), nullptr);
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error), 0u);
+    EXPECT_EQ(LevelFlow::Instance(), nullptr);
+    EXPECT_EQ(LevelFlow::Instance(), nullptr);
+    EXPECT_EQ(GameHost::Instance(), nullptr);
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error, "no GameManager to reach"), 1u);
+    EXPECT_EQ(log->Count(engine::LogSeverity::Error, "no GameRoot to reach"), 1u);
+    EXPECT_EQ(world.RootCount(), 0u);
+}
+
 TEST_F(LowerPartsReachTest, FeedbackWithoutARunningRootNeitherPlaysNorMakesARoot) {
     // The world runs, but nothing has started the game in it.
     engine::Haptics::ResetCount();
-    EXPECT_EQ(GameHost::Live(), nullptr);
+    EXPECT_EQ(GameHost::Find(), nullptr);
     GameHost::Haptic();
     EXPECT_EQ(engine::Haptics::RequestCount(), 0);
-    EXPECT_EQ(world.FindFirstActive<GameRoot>(), nullptr);
+    EXPECT_EQ(GameRoot::FindIn(world), nullptr);
 }
 
 }  // namespace

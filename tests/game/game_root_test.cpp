@@ -8,7 +8,9 @@
 #include <string>
 
 #include "ads/review_dialog_view.h"
+#include "ads/sdk_facade.h"
 #include "audio/audio_manager.h"
+#include "core/timer_sys.h"
 #include "engine/audio/audio_source.h"
 #include "engine/platform/haptics.h"
 #include "engine/store/settings_store.h"
@@ -22,6 +24,7 @@
 #include "leveldata/level_manager.h"
 #include "screens/board_panel.h"
 #include "screens/loading_controller.h"
+#include "showcase/display_stand.h"
 #include "support/game_fixture.h"
 #include "ui/ui_manager.h"
 
@@ -55,6 +58,37 @@ TEST_F(GameRootTest, StartUpAttachesTheManagersInOrderAndTheFramesAfterTheFirstT
     ASSERT_NE(node->GetComponent<GameManager>(), nullptr);
     ASSERT_NE(node->GetComponent<TouchManager>(), nullptr);
     EXPECT_NE(world.Find("MapContainer/GroupParent"), nullptr);
+}
+
+template <typename T>
+size_t CountOf(const engine::World& world) {
+    return world.FindAll<T>(true).size();
+}
+
+// Reaching a manager never makes one: the start-up makes each of them once, the timer service on a node
+// of its own from the creation step on, and nothing in a level's play asks for one that is missing.
+TEST_F(GameRootTest, TheStartUpMakesEachManagerOnceAndTheTimerServiceOnItsOwnNode) {
+    Boot();
+    TimerSys* timers = TimerSys::Find();
+    ASSERT_NE(timers, nullptr);
+    EXPECT_EQ(timers->GetNode()->Name(), "TimerSys");
+    EXPECT_EQ(timers->GetNode()->Parent(), nullptr);
+    EXPECT_TRUE(timers->GetNode()->KeptAcrossLoads());
+
+    Frames(121);  // into the first level
+    ASSERT_NE(Game(), nullptr);
+    ASSERT_TRUE(Game()->LevelLoaded());
+    EXPECT_EQ(CountOf<GameRoot>(world), 1u);
+    EXPECT_EQ(CountOf<LevelManager>(world), 1u);
+    EXPECT_EQ(CountOf<SDKFacade>(world), 1u);
+    EXPECT_EQ(CountOf<UIManager>(world), 1u);
+    EXPECT_EQ(CountOf<AudioManager>(world), 1u);
+    EXPECT_EQ(CountOf<TimerSys>(world), 1u);
+    EXPECT_EQ(CountOf<GameManager>(world), 1u);
+    EXPECT_EQ(CountOf<TouchManager>(world), 1u);
+    EXPECT_EQ(CountOf<DisplayStand>(world), 1u);
+    EXPECT_EQ(TimerSys::Find(), timers);
+    EXPECT_FALSE(log->Contains(engine::LogSeverity::Error, "to reach"));
 }
 
 TEST_F(GameRootTest, TheLoadingBarEntersTheFirstLevelAndRemovesItself) {

@@ -135,7 +135,7 @@ class SoundsInPlayTest : public ::testing::Test {
 };
 
 TEST_F(SoundsInPlayTest, ALevelPlayedThroughSoundsEverySoundOfItsFlow) {
-    RegisterGameComponents();
+    InstallGame();
     ASSERT_NE(BuildStartScene(world), nullptr);
     InstallAdPresenter(AdPresentation::Instant);
     engine::Node* botNode = world.CreateNode("AutoplayBot");

@@ -54,7 +54,7 @@ void GameFixture::SetUp() {
     engine::Paths::SetDataFolder(CUBEFILL_DATA_DIR);
     ASSERT_TRUE(engine::SettingsStore::Default().Open(engine::SettingsStore::DefaultPath()));
     ResetGameSingletons();
-    RegisterGameComponents();
+    InstallGame();
 }
 
 void GameFixture::TearDown() {
@@ -98,10 +98,10 @@ bool GameFixture::RunUntil(const std::function<bool()>& pred, int limit) {
 }
 
 GameManager* GameFixture::Game() const {
-    return world.FindFirstActive<GameManager>();
+    return GameManager::FindIn(world);
 }
 GameRoot* GameFixture::Root() const {
-    return world.FindFirstActive<GameRoot>();
+    return GameRoot::FindIn(world);
 }
 
 MapManager* GameFixture::Board() const {
