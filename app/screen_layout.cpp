@@ -61,7 +61,7 @@ nlohmann::json ScreenLayoutJson(engine::World& world) {
         {"cells", nlohmann::json::array()},
         {"tray", nlohmann::json::array()},
         {"obstacles", nlohmann::json::array()}};
-    if (GameRoot* root = world.FindFirstActive<GameRoot>()) out["level"] = root->GetPlayerData().levelId;
+    if (GameRoot* root = GameRoot::FindIn(world)) out["level"] = root->GetPlayerData().levelId;
     for (engine::Component* panel : {static_cast<engine::Component*>(world.FindFirstActive<BoardPanel>()),
                                      static_cast<engine::Component*>(world.FindFirstActive<NoticePanel>())}) {
         if (!panel) continue;
@@ -73,7 +73,7 @@ nlohmann::json ScreenLayoutJson(engine::World& world) {
     }
     if (AdOverlay* ads = world.FindFirstActive<AdOverlay>()) AddObstacle(out["obstacles"], ads->BannerNode());
 
-    GameManager* game = world.FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(world);
     engine::Camera* camera = MainCamera(world);
     if (!game || !game->mMapManager || !game->LevelLoaded() || !camera) return out;
     const MapManager& board = *game->mMapManager;

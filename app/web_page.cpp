@@ -136,11 +136,11 @@ EMSCRIPTEN_KEEPALIVE const char* cubefill_query() {
         engine::World& world = *gWorld;
         out["screen"] = {{"width", world.GetScreen().width}, {"height", world.GetScreen().height}};
         out["frames"] = engine::BrowserLoopFrames();
-        if (GameRoot* root = world.FindFirstActive<GameRoot>()) {
+        if (GameRoot* root = GameRoot::FindIn(world)) {
             out["level"] = root->GetPlayerData().levelId;
             out["completed"] = root->GetPlayerData().levelOnceCompleteId;  // the furthest level finished
         }
-        GameManager* game = world.FindFirstActive<GameManager>();
+        GameManager* game = GameManager::FindIn(world);
         engine::Camera* camera = MainCamera(world);
         out["loaded"] = game && game->mMapManager && game->LevelLoaded() && camera;
         if (out["loaded"].get<bool>()) {

@@ -341,7 +341,7 @@ void AdOverlay::Update() {
 
 AdOverlay* InstallAdPresenter(AdPresentation mode) {
     engine::World* world = engine::World::Current();
-    SDKFacade* facade = world ? world->FindFirstActive<SDKFacade>() : nullptr;
+    SDKFacade* facade = world ? SDKFacade::FindIn(*world) : nullptr;
     if (!facade) {
         engine::Log::Error("no SDK facade yet: the ads cannot be shown (install after the start scene)",
                            kOrigin);

@@ -108,7 +108,7 @@ glm::vec3 AutoplayBot::HomeOf(BlockItem* item) const {
 
 glm::vec3 AutoplayBot::ChooseTarget(BlockItem* item) const {
     if (!placeAnywhere) return HomeOf(item);
-    GameManager* game = GetWorld().FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(GetWorld());
     if (!game || !game->mMapManager) return HomeOf(item);
     // The same question the drop will ask, for the places of the block's colours.
     const std::vector<BlockItem*> open = FairPlacement::OpenBlocks(*game->mMapManager);
@@ -125,17 +125,16 @@ void AutoplayBot::BeginLevel(int levelId) {
     result_ = AutoplayLevelResult{};
     result_.level = levelId;
     currentLevel_ = levelId;
-    GameManager* game = GetWorld().FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(GetWorld());
     if (game && game->levelModel) result_.waves = game->levelModel->WaveCount();
-    if (LevelManager* catalogue = GetWorld().FindFirstActive<LevelManager>()) {
+    if (LevelManager* catalogue = LevelManager::FindIn(GetWorld())) {
         try {
             result_.name = catalogue->GetLevelShowName(levelId);
         } catch (const std::exception&) {
             result_.name.clear();  // a broken catalogue row: the level goes unnamed
         }
     }
-    if (GameRoot* root = GetWorld().FindFirstActive<GameRoot>())
-        errorsAtStart_ = root->GetPlayerData().ErrorCount;
+    if (GameRoot* root = GameRoot::FindIn(GetWorld())) errorsAtStart_ = root->GetPlayerData().ErrorCount;
     levelStart_ = GetWorld().GetClock().GameTime();
     pictureDone_ = false;
     attempts_ = 0;
@@ -144,7 +143,7 @@ void AutoplayBot::BeginLevel(int levelId) {
 
 void AutoplayBot::FinishLevel(bool completed) {
     result_.completed = completed;
-    if (GameRoot* root = GetWorld().FindFirstActive<GameRoot>())
+    if (GameRoot* root = GameRoot::FindIn(GetWorld()))
         result_.errors = root->GetPlayerData().ErrorCount - errorsAtStart_;
     if (!pictureDone_) result_.seconds = GetWorld().GetClock().GameTime() - levelStart_;
     Emit(AutoplayResultJson(result_));
@@ -186,14 +185,14 @@ void AutoplayBot::Tap(engine::Node* node) {
 }
 
 bool AutoplayBot::PictureDone() const {
-    GameManager* game = GetWorld().FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(GetWorld());
     if (!game || !game->mMapManager || !game->LevelLoaded()) return false;
     const MapManager& board = *game->mMapManager;
     return result_.blocks > 0 && board.fallBlocks.empty() && board.CurrentBlockItems.empty();
 }
 
 BlockItem* AutoplayBot::NextBlock() const {
-    GameManager* game = GetWorld().FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(GetWorld());
     if (!game || !game->mMapManager || !game->LevelLoaded()) return nullptr;
     for (BlockItem* item : game->mMapManager->CurrentBlockItems) {
         if (!item || item->IsDestroyed() || item->IsFixed() || !item->isClick) continue;
@@ -280,7 +279,7 @@ bool AutoplayBot::TapButtons() {
     if (tapCooldown_ > 0 || --scanCountdown_ > 0) return false;
     scanCountdown_ = kScanInterval;
     engine::World& world = GetWorld();
-    GameManager* game = world.FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(world);
     if (!game) return false;
     // A full-screen placeholder ad covers everything: close it as a player would.
     if (AdOverlay* ads = world.FindFirstActive<AdOverlay>(); ads && ads->FullScreenShown()) {
@@ -295,7 +294,7 @@ bool AutoplayBot::TapButtons() {
     }
     adSeen_ = world.GetClock().GameTime();
     // The review prompt asks whether the player enjoys the game: "Not now", and play on.
-    GameRoot* root = world.FindFirstActive<GameRoot>();
+    GameRoot* root = GameRoot::FindIn(world);
     if (root && root->AppReviewNode())
         if (engine::Node* later = FindActiveButton(world, "btn_Later")) {
             Tap(later);
@@ -350,7 +349,7 @@ void AutoplayBot::Update() {
 
     // A level begins when its board is loaded. The player's level can change under a board in play (a
     // store read late merges a higher stored level in), which starts no new level on that board.
-    GameManager* game = world.FindFirstActive<GameManager>();
+    GameManager* game = GameManager::FindIn(world);
     if (game && game->LevelLoaded() && game->levelModel && game->levelModel->LevelId() != currentLevel_)
         BeginLevel(game->levelModel->LevelId());
 

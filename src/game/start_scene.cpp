@@ -10,7 +10,7 @@
 namespace cubefill {
 
 GameRoot* BuildStartScene(engine::World& world) {
-    if (world.FindFirstActive<GameRoot>()) {
+    if (GameRoot::FindIn(world)) {
         engine::Log::Error("the start scene is built already; a second one is not made");
         return nullptr;
     }

@@ -190,7 +190,7 @@ void BoardPanel::OnDestroy() {
     };
     // A callback into a destroyed panel must not stay with the facade. Only a live facade is asked: the
     // singletons would make new ones while the world goes away.
-    if (auto* sdk = GetWorld().FindFirstActive<SDKFacade>())
+    if (auto* sdk = SDKFacade::FindIn(GetWorld()))
         quietly([&] {
             sdk->RemoveADAction("LevelTips", CallBack(this, &BoardPanel::OnTipEvent));
             sdk->RemoveADAction("LevelSkip", CallBack(this, &BoardPanel::OnLevelSkip));
@@ -200,7 +200,7 @@ void BoardPanel::OnDestroy() {
     buttonHooks_.clear();
     startTween.Pause();
     startTween.Kill();
-    if (auto* timers = GetWorld().FindFirstActive<TimerSys>(); timers && saveNoticeTimer_ >= 0)
+    if (auto* timers = TimerSys::FindIn(GetWorld()); timers && saveNoticeTimer_ >= 0)
         timers->DeleteTimeTask(saveNoticeTimer_);
 }
 

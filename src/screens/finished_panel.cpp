@@ -77,7 +77,7 @@ void FinishedPanel::OnDestroy() {
     buttonHooks_.clear();
     tapPulse_.Kill();
     // Only a live facade is asked: the singletons would make new ones while the world goes away.
-    if (auto* sdk = GetWorld().FindFirstActive<SDKFacade>()) try {
+    if (auto* sdk = SDKFacade::FindIn(GetWorld())) try {
             sdk->RemoveADAction("Complete", CallBack(this, &FinishedPanel::Fly));
         } catch (const std::exception&) {
         }

@@ -58,15 +58,8 @@ int Mod3(int index) {
     return ((index % 3) + 3) % 3;
 }
 
-// The live manager of that type, without making one: the stand must not start a second game.
-template <typename T>
-T* Live() {
-    engine::World* world = engine::World::Current();
-    return world ? world->FindFirstActive<T>() : nullptr;
-}
-
 const std::string* FinishedLevelName() {
-    LevelFlow* flow = Live<LevelFlow>();
+    LevelFlow* flow = LevelFlow::Find();
     const LevelModel* level = flow ? flow->Level() : nullptr;
     return level ? &level->Name() : nullptr;
 }
@@ -106,7 +99,7 @@ void DisplayStand::Awake() {
         dmMats_[i] = cache->LoadResource<engine::Material>(dmmatPaths[i]);
     }
 
-    if (LevelManager* levels = Live<LevelManager>()) {
+    if (LevelManager* levels = LevelManager::Find()) {
         catalogue_ = levels;
         levels->SetBoothView(this);
         groups_ = levels->GetAllBoothPrefabName();
@@ -159,7 +152,7 @@ void DisplayStand::PreloadGroup(size_t groupIndex) {
     if (!levels) return;
     ResourceManager* cache = ResourceManager::Instance();
     ObjectManager* pools = ObjectManager::Instance();
-    GameHost* host = Live<GameHost>();
+    GameHost* host = GameHost::Find();
     const std::vector<std::string> noneUnlocked;
     const std::vector<std::string>& unlocked = host ? host->GetPlayerData().UnlockLevelNames : noneUnlocked;
     for (const std::string& name : groups_[groupIndex]) {
@@ -480,7 +473,7 @@ void DisplayStand::ShowAnim_2() {
             if (stand->zmszParentTrans) stand->zmszParentTrans->SetActive(false);
             stand->SetZsMaterial(name);
             // The level flow saves the player data later.
-            if (GameHost* host = Live<GameHost>()) {
+            if (GameHost* host = GameHost::Find()) {
                 std::vector<std::string>& unlocked = host->GetPlayerData().UnlockLevelNames;
                 if (std::find(unlocked.begin(), unlocked.end(), name) == unlocked.end())
                     unlocked.push_back(name);

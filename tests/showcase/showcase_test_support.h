@@ -15,7 +15,7 @@ using namespace cubefill;
 // The game booted on the built data, with the stand the level flow made.
 class ShowcaseFixture : public GameFixture {
   protected:
-    DisplayStand* Stand() const { return world.FindFirstActive<DisplayStand>(); }
+    DisplayStand* Stand() const { return DisplayStand::FindIn(world); }
 
     // Every shipped level name, page after page.
     std::vector<std::string> AllNames() const {
