@@ -58,8 +58,8 @@ class ColourAidTest : public ScreensTest {
             EXPECT_EQ(studMesh->Enabled(), !on) << "the round stud gives way to the symbol";
             const bool ring = Shown(stud->Find("ring"));
             ringed += ring;
-            if (on) EXPECT_FALSE(ring) << "a ring round the symbol";
             if (on) {
+                EXPECT_FALSE(ring) << "a ring round the symbol";
                 EXPECT_EQ(PictureOn(stud), board->Symbols().Picture(colour));
                 const auto* symbolMesh = SymbolOf(stud)->GetComponent<engine::MeshRenderer>();
                 EXPECT_EQ(glm::vec3(symbolMesh->GetSharedMaterial(0)->Color()),
